@@ -1,0 +1,62 @@
+#pragma once
+// The directory of the archive: every stored file's name, position, size
+// and page count. The archive file has no directory of its own; the issue's
+// directory is compiled into the reader, and every function here works on
+// any directory value so that tests can bring their own.
+
+#include <cstdint>
+#include <vector>
+
+#include "common/short_string.h"
+
+namespace vmx::archive {
+
+struct DirectoryEntry {
+  Name12 name;                 // 8.3, upper case, compared exactly
+  std::uint32_t offset = 0;    // from BaseOffset
+  std::uint32_t size = 0;
+  std::uint16_t pageCount = 0;  // 18-line pages of a text; 0 for everything else
+};
+
+// Entries count from 1; 0 means "no entry".
+struct ArchiveDirectory {
+  std::vector<DirectoryEntry> entries;
+
+  std::size_t Count() const { return entries.size(); }
+  DirectoryEntry& operator[](std::size_t index) { return entries[index - 1]; }
+  const DirectoryEntry& operator[](std::size_t index) const { return entries[index - 1]; }
+};
+
+// The index of the first entry whose name equals `name` byte for byte, or 0.
+std::size_t FindEntry(const ArchiveDirectory& directory, const Name12& name);
+template <std::size_t N>
+std::size_t FindEntry(const ArchiveDirectory& directory, const ShortString<N>& name) {
+  // A longer name cannot equal any 12-character entry.
+  if (name.Length() > Name12::kMax) return 0;
+  return FindEntry(directory, Name12(name));
+}
+
+// The last three characters, whatever stands before them.
+template <std::size_t N>
+ShortString<3> NameType(const ShortString<N>& name) {
+  ShortString<3> type;
+  const std::size_t from = name.Length() > 3 ? name.Length() - 3 : 0;
+  type.Append(name.Bytes().subspan(from));
+  return type;
+}
+
+// Letters a to z become capitals; every other byte stays.
+template <std::size_t N>
+void UpperCaseName(ShortString<N>& name) {
+  for (std::size_t i = 1; i <= name.Length(); ++i) {
+    if (name.At(i) >= 'a' && name.At(i) <= 'z') name.At(i) = static_cast<std::uint8_t>(name.At(i) - 'a' + 'A');
+  }
+}
+constexpr std::uint8_t UpperCaseByte(std::uint8_t b) {
+  return (b >= 'a' && b <= 'z') ? static_cast<std::uint8_t>(b - 'a' + 'A') : b;
+}
+
+// Each entry's size in whole KB, the remainders dropped before adding.
+std::uint32_t TotalArchiveKb(const ArchiveDirectory& directory);
+
+}  // namespace vmx::archive

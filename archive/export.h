@@ -1,0 +1,15 @@
+#pragma once
+// Taking things out of the magazine as ordinary files in the current folder,
+// named like the stored files: a stored file byte for byte, an article as
+// plain text with its pictures, every article at once.
+
+#include "archive/store.h"
+#include "common/short_string.h"
+
+namespace vmx::archive {
+
+void ExtractStoredFile(Store& store, Name12 name);
+void ExportArticle(Store& store, const Name12& name);
+void ExportAllArticles(Store& store);
+
+}  // namespace vmx::archive

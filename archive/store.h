@@ -1,0 +1,58 @@
+#pragma once
+// Everything that reads or writes stored files shares this: the directory,
+// the one open archive file, the extended-memory copy, and the two 30000-byte
+// buffers in conventional memory.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "archive/directory.h"
+#include "platform/dos_file.h"
+#include "platform/memory.h"
+#include "platform/xms.h"
+
+namespace vmx::archive {
+
+inline constexpr std::uint32_t kBufferBytes = 30000;
+
+// A buffer in conventional memory: its real-mode address and its bytes.
+struct DosBuffer {
+  platform::FarPtr at;
+  std::span<std::uint8_t> bytes;
+  // Bytes count from 1, as the page walkers count them.
+  std::uint8_t& At(std::int32_t index) const { return bytes[static_cast<std::size_t>(index - 1)]; }
+};
+
+// The layer over the XMS driver.
+struct Xms {
+  platform::XmsDriver* driver = nullptr;
+  std::uint32_t entry = 0;   // the driver's far entry point, once fetched
+  std::uint16_t handle = 0;
+  std::uint16_t status = 0;  // result word of the last driver call
+  std::uint32_t cursor = 0;  // shared by the sequential reader and the page writer
+};
+
+struct Store {
+  ArchiveDirectory directory;
+  std::uint16_t baseOffset = 0;
+  std::uint8_t key = 0;
+  std::optional<platform::DosFile> file;
+  bool xmsInUse = false;
+  Xms xms;
+  platform::ConventionalMemory* memory = nullptr;
+  DosBuffer pageBuffer;
+  DosBuffer transferBuffer;
+  std::size_t currentEntry = 0;  // whose window is in the page buffer
+};
+
+// The position in the archive (and in its extended-memory copy) of byte
+// `skip` (from 0) of entry `index`; negative only for a window that would
+// start before the archive.
+inline std::int64_t ArchivePosition(const Store& store, std::size_t index, std::int64_t skip) {
+  return std::int64_t{store.baseOffset} + store.directory[index].offset + skip;
+}
+
+void Scramble(std::span<std::uint8_t> bytes, std::uint8_t key);
+
+}  // namespace vmx::archive

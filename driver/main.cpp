@@ -1,0 +1,29 @@
+// Velmorax: one issue of a 1997 disk magazine.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "archive/issue_directory.h"
+#include "common/program_exit.h"
+#include "driver/magazine.h"
+#include "platform/close_signal.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+  using namespace vmx;
+  platform::InstallCloseSignals();
+  const platform::SettingsResult settings = platform::SettingsFromEnvironment();
+  if (!settings.error.empty()) {
+    std::fprintf(stderr, "velmorax: %s\n", settings.error.c_str());
+    return 251;
+  }
+  try {
+    platform::Platform pc(settings.settings, platform::MakeBackend(settings.settings));
+    const driver::ArchiveSettings archive{archive::IssueDirectory(), archive::kBaseOffset, archive::kArchiveKey};
+    return driver::RunMagazine(pc, std::vector<std::string>(argv + 1, argv + argc), archive);
+  } catch (const ProgramExit& e) {
+    if (!e.diagnostic.empty()) std::fprintf(stderr, "velmorax: %s\n", e.diagnostic.c_str());
+    return e.code;
+  }
+}

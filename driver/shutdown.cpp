@@ -1,0 +1,53 @@
+#include "archive/xms_store.h"
+#include "common/program_exit.h"
+#include "driver/console.h"
+#include "driver/magazine.h"
+#include "graphics/screen.h"
+
+namespace vmx::driver {
+namespace {
+
+constexpr std::uint32_t kFadeStepMs = 15;
+// The small-memory archive keeps this much of the search slot, as it was built.
+constexpr std::uint32_t kSearchSlotKept = 2;
+
+}  // namespace
+
+void ShutDown(Magazine& m) {
+  const std::size_t search = archive::FindEntry(m.store.directory, Name12("SEARCH.TXT"));
+  if (m.music.musicPlaying) {
+    for (int v = m.music.musicVolume; v >= 1; --v) {
+      music::SetMusicVolume(m.pc, m.music, static_cast<std::uint8_t>(v));
+      m.pc.Delay(kFadeStepMs);
+    }
+  }
+  graphics::SetTextMode(m.g.screen);
+  PrintLine(m.pc, BannerText());
+  if (!m.store.xmsInUse && search != 0 && m.store.file && m.store.file->IsOpen()) {
+    // Everything the searches wrote behind the archive's end goes.
+    m.store.file->Seek(static_cast<std::uint32_t>(archive::ArchivePosition(m.store, search, kSearchSlotKept)));
+    m.store.file->TruncateHere();
+    m.store.file->Close();
+  }
+  music::StopTune(m.pc, m.music);
+  if (m.store.xmsInUse) archive::XmsRelease(m.store.xms);
+  PrintEmptyLine(m.pc);
+  m.pc.Memory().Release(m.store.transferBuffer.at, archive::kBufferBytes);
+  m.pc.Memory().Release(m.store.pageBuffer.at, archive::kBufferBytes);
+  // A close before the settings were read must not overwrite them with nothing.
+  if (m.settingsLoaded) viewer::SaveSettings(m.viewer.settings);
+}
+
+int RunMagazine(platform::Platform& pc, const std::vector<std::string>& arguments, const ArchiveSettings& archive) {
+  Magazine m(pc);
+  try {
+    StartUp(m, arguments, archive);
+    PageLoop(m);
+  } catch (const CloseRequested&) {
+    // Closing the window ends the magazine as a confirmed exit does.
+  }
+  ShutDown(m);
+  return 0;
+}
+
+}  // namespace vmx::driver

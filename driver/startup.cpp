@@ -1,0 +1,97 @@
+#include <string_view>
+
+#include "archive/directory.h"
+#include "archive/export.h"
+#include "common/code_page.h"
+#include "common/program_exit.h"
+#include "driver/console.h"
+#include "driver/fatal.h"
+#include "driver/magazine.h"
+#include "graphics/pcx.h"
+#include "graphics/pointer.h"
+
+namespace vmx::driver {
+namespace {
+
+constexpr std::uint8_t kFatalNoMemory = 2;
+constexpr std::uint8_t kFatalNoArchive = 3;
+constexpr std::uint8_t kFatalNoVesa = 5;
+constexpr std::uint8_t kFatalNoSoundMemory = 6;
+constexpr std::uint32_t kSoundMemoryBytes = 200000;
+
+// DOS hands out a block only when it is larger than what is asked for.
+archive::DosBuffer AllocateBuffer(Magazine& m) {
+  platform::ConventionalMemory& memory = m.pc.Memory();
+  if (memory.LargestFreeBlock() <= archive::kBufferBytes) FatalError(m.g.screen, kFatalNoMemory);
+  const platform::FarPtr at = *memory.Allocate(archive::kBufferBytes);
+  return {at, memory.Bytes(at, archive::kBufferBytes)};
+}
+
+void OpenArchive(Magazine& m) {
+  m.store.file = platform::DosFile::Open(kArchiveFile, platform::DosFile::Access::kReadWrite);
+  if (!m.store.file) FatalError(m.g.screen, kFatalNoArchive);
+}
+
+// Only the first parameter counts; the words may stand anywhere in it.
+void ReadCommandLine(Magazine& m, const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return;
+  String255 first(arguments[0]);
+  archive::UpperCaseName(first);
+  if (first.Contains("NOSOUND")) m.music.soundEnabled = false;
+  if (first.Contains("KIMENT")) RunKimentBatch(m);
+}
+
+}  // namespace
+
+void StartUp(Magazine& m, const std::vector<std::string>& arguments, const ArchiveSettings& archive) {
+  m.g.buttonPressed.fill(false);
+  m.store.xmsInUse = false;
+  m.music.soundEnabled = true;
+  m.store.directory = archive.directory;
+  m.store.baseOffset = archive.baseOffset;
+  m.store.key = archive.key;
+  m.store.memory = &m.pc.Memory();
+  m.store.xms.driver = &m.pc.Xms();
+
+  if (!graphics::DetectVesa(m.g.screen)) FatalError(m.g.screen, kFatalNoVesa);
+  OpenArchive(m);
+  m.pc.SetBreakChecking(false);
+  m.g.pointer.shape = 1;
+  m.store.transferBuffer = AllocateBuffer(m);
+  m.store.pageBuffer = AllocateBuffer(m);
+  ReadCommandLine(m, arguments);
+  if (m.pc.Memory().TotalFree() < kSoundMemoryBytes && m.music.soundEnabled) {
+    FatalError(m.g.screen, kFatalNoSoundMemory);
+  }
+  music::SetUpSound(m.pc, m.music);
+  ChooseMemoryMode(m);
+  m.viewer.settings = viewer::LoadSettings();
+  m.settingsLoaded = true;
+
+  graphics::SetGraphicsMode(m.g.screen);
+  graphics::SetTextGrey(m.g.ui, m.viewer.settings.TextGrey());
+  m.g.pointer.mousePresent = graphics::MouseReset(m.pc);
+  graphics::ShowFullScreenPicture(m.g, m.store, Name12("ORBFACE.PCX"), true);
+  graphics::ShowFullScreenPicture(m.g, m.store, Name12("MENUKEP.PCX"), false);
+  m.music.musicPlaying = music::StartTune(m.pc, m.music, String255("vmx97_1.mod"));
+  m.music.musicVolume = music::kFullVolume;
+  music::SetMusicVolume(m.pc, m.music, music::kFullVolume);
+
+  m.viewer.history.depth = 0;
+  m.currentName = String255("FOMENU.TXT");
+  m.pageNumber = 0;
+  m.selectedLink = 0;
+  archive::UpperCaseName(m.currentName);
+  if (m.g.pointer.mousePresent) graphics::MouseSetRange(m.pc, 1, 1, 620, 460);
+  graphics::ShowPointer(m.g.screen, m.g.pointer);
+}
+
+void RunKimentBatch(Magazine& m) {
+  PrintLine(m.pc, BannerText());
+  PrintEmptyLine(m.pc);
+  PrintLine(m.pc, " A cikkek kimentése folyamatban.... "_cp);
+  archive::ExportAllArticles(m.store);
+  throw ProgramExit{0, {}};
+}
+
+}  // namespace vmx::driver

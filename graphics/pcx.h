@@ -1,0 +1,22 @@
+#pragma once
+// 256-colour PCX pictures stored in the archive, decoded straight onto the
+// screen through the transfer buffer, 30000 bytes at a time.
+
+#include <cstdint>
+
+#include "archive/store.h"
+#include "common/short_string.h"
+#include "graphics/graphics.h"
+
+namespace vmx::graphics {
+
+// Draws the picture with its top-left pixel at (x, y) in the palette already
+// loaded. A name not in the directory draws nothing.
+void DrawPicture(Graphics& g, archive::Store& store, const Name12& name, std::uint16_t x, std::uint16_t y);
+// Decodes the picture from the screen's first byte under a black palette,
+// then loads its palette; with `wait`, waits for the reader (F2 saves the
+// picture) and sets the graphics mode again.
+void ShowFullScreenPicture(Graphics& g, archive::Store& store, const Name12& name, bool wait);
+void PictureWait(Graphics& g, archive::Store& store, const Name12& name);
+
+}  // namespace vmx::graphics

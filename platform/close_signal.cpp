@@ -1,0 +1,23 @@
+#include "platform/close_signal.h"
+
+#include <csignal>
+
+namespace vmx::platform {
+namespace {
+volatile std::sig_atomic_t gCloseSignalled = 0;
+extern "C" void OnCloseSignal(int) { gCloseSignalled = 1; }
+}  // namespace
+
+void InstallCloseSignals() {
+  std::signal(SIGTERM, OnCloseSignal);
+  std::signal(SIGINT, OnCloseSignal);
+#ifdef SIGXFSZ
+  // A file-size limit shows as a failing write, which the magazine reports.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+bool CloseSignalled() { return gCloseSignalled != 0; }
+void ClearCloseSignal() { gCloseSignalled = 0; }
+
+}  // namespace vmx::platform

@@ -1,0 +1,110 @@
+#include "platform/dos_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/program_exit.h"
+
+namespace vmx::platform {
+
+std::optional<DosFile> DosFile::Open(const std::string& path, Access access, int* error) {
+  const int flags = (access == Access::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) {
+    if (error != nullptr) *error = errno;
+    return std::nullopt;
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    if (error != nullptr) *error = EISDIR;
+    return std::nullopt;
+  }
+  return DosFile(fd, path);
+}
+
+DosFile DosFile::Create(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) DosFile(-1, path).Fail("create", errno);
+  return DosFile(fd, path);
+}
+
+DosFile::DosFile(DosFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+DosFile::~DosFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void DosFile::Fail(const char* operation, int error) const {
+  throw ProgramExit{error, path_ + ": " + operation + ": " + std::strerror(error)};
+}
+
+std::uint32_t DosFile::Read(std::span<std::uint8_t> buffer) {
+  std::size_t got = 0;
+  while (got < buffer.size()) {
+    const ssize_t n = ::read(fd_, buffer.data() + got, buffer.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("read", errno);
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::uint32_t>(got);
+}
+
+void DosFile::Write(std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("write", errno);
+    }
+    if (n == 0) Fail("write", ENOSPC);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void DosFile::Seek(std::uint32_t position) {
+  if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) Fail("seek", errno);
+}
+
+std::uint32_t DosFile::Position() const {
+  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (at < 0) Fail("seek", errno);
+  return static_cast<std::uint32_t>(at);
+}
+
+std::uint32_t DosFile::Size() const {
+  struct stat st{};
+  if (::fstat(fd_, &st) != 0) Fail("stat", errno);
+  return static_cast<std::uint32_t>(st.st_size);
+}
+
+void DosFile::TruncateHere() {
+  if (::ftruncate(fd_, static_cast<off_t>(Position())) != 0) Fail("truncate", errno);
+}
+
+void DosFile::Close() {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) Fail("close", errno);
+}
+
+}  // namespace vmx::platform

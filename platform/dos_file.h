@@ -1,0 +1,51 @@
+#pragma once
+// The DOS file services the magazine uses: open, create, read, write, set
+// position, truncate at the position, close. A failing operation stops the
+// program with the operating system's error number, as DOS programs of the
+// time did through their runtime's I/O check; opens whose failure the caller
+// handles itself come in a form that reports instead.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace vmx::platform {
+
+class DosFile {
+ public:
+  enum class Access { kRead, kReadWrite };
+
+  // Nullopt (and the error number in *error) when the file cannot be opened.
+  static std::optional<DosFile> Open(const std::string& path, Access access, int* error = nullptr);
+  // Creates or replaces; a failure stops the program.
+  static DosFile Create(const std::string& path);
+
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  ~DosFile();
+
+  // Reads up to buffer.size() bytes; fewer at the end of the file.
+  std::uint32_t Read(std::span<std::uint8_t> buffer);
+  // Writes every byte or stops the program (a short write is a full disk).
+  void Write(std::span<const std::uint8_t> bytes);
+  void Seek(std::uint32_t position);
+  std::uint32_t Position() const;
+  std::uint32_t Size() const;
+  // The file ends at the current position.
+  void TruncateHere();
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  DosFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  [[noreturn]] void Fail(const char* operation, int error) const;
+
+  int fd_ = -1;
+  std::string path_;
+};
+
+}  // namespace vmx::platform

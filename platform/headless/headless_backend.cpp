@@ -1,0 +1,62 @@
+#include "platform/headless/headless_backend.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "common/program_exit.h"
+#include "platform/frame.h"
+
+namespace vmx::platform {
+
+namespace {
+constexpr int kScriptEnded = 250;
+}
+
+HeadlessBackend::HeadlessBackend(std::vector<ScriptLine> script, std::string shotDirectory)
+    : script_(std::move(script)), shotDirectory_(std::move(shotDirectory)) {}
+
+void HeadlessBackend::Poll(Platform& pc, bool found) {
+  if (found) {
+    emptyPolls_ = 0;
+    return;
+  }
+  if (++emptyPolls_ < 2) return;
+  emptyPolls_ = 0;
+  if (next_ == script_.size()) {
+    throw ProgramExit{kScriptEnded, "input script ended while the magazine waits for input"};
+  }
+  Apply(pc, script_[next_++]);
+}
+
+void HeadlessBackend::Delay(Platform&, std::uint32_t ms) { clockMs_ += ms; }
+
+void HeadlessBackend::Apply(Platform& pc, const ScriptLine& line) {
+  struct Visitor {
+    HeadlessBackend& self;
+    Platform& pc;
+    void operator()(const ScriptKey& e) { pc.PressKey(e.key); }
+    void operator()(const ScriptMove& e) { pc.MoveMouseTo(e.x, e.y); }
+    void operator()(const ScriptButton& e) {
+      const MouseStatus now = pc.MousePosition();
+      pc.SetMouseButtons(static_cast<std::uint16_t>(e.down ? now.buttons | e.mask : now.buttons & ~e.mask));
+    }
+    void operator()(const ScriptWait& e) { self.clockMs_ += e.ms; }
+    void operator()(const ScriptShot& e) { WriteShot(pc, self.shotDirectory_, e.name); }
+  };
+  std::visit(Visitor{*this, pc}, line.event);
+}
+
+void WriteShot(const Platform& pc, const std::string& directory, const std::string& name) {
+  const std::string base = directory + "/" + name;
+  if (!WriteIndexedPng(base + ".png", CaptureFrame(pc, {true, true}))) {
+    throw ProgramExit{errno == 0 ? EIO : errno, base + ".png: " + std::strerror(errno)};
+  }
+  if (pc.Mode() == VideoMode::kText) {
+    std::ofstream text(base + ".txt", std::ios::binary);
+    text << TextScreenDump(pc);
+    if (!text) throw ProgramExit{EIO, base + ".txt: cannot write"};
+  }
+}
+
+}  // namespace vmx::platform

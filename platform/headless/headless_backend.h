@@ -1,0 +1,40 @@
+#pragma once
+// The backend for tests and batch runs: no window, virtual time, and input
+// from a script. The script's next event is taken when the program shows it
+// is waiting: after two polls in a row that found nothing, so that a poll
+// which only empties the keyboard buffer never swallows a scripted key.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/headless/script.h"
+#include "platform/platform.h"
+
+namespace vmx::platform {
+
+class HeadlessBackend : public Backend {
+ public:
+  HeadlessBackend(std::vector<ScriptLine> script, std::string shotDirectory);
+
+  void Poll(Platform& pc, bool found) override;
+  void Delay(Platform& pc, std::uint32_t ms) override;
+  std::uint64_t NowMs() const override { return clockMs_; }
+
+  // Tests: how far the script has been played.
+  std::size_t EventsLeft() const { return script_.size() - next_; }
+
+ private:
+  void Apply(Platform& pc, const ScriptLine& line);
+
+  std::vector<ScriptLine> script_;
+  std::size_t next_ = 0;
+  std::string shotDirectory_;
+  int emptyPolls_ = 0;
+  std::uint64_t clockMs_ = 0;
+};
+
+// Writes NAME.png, and in text mode NAME.txt, into the directory.
+void WriteShot(const Platform& pc, const std::string& directory, const std::string& name);
+
+}  // namespace vmx::platform

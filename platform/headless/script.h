@@ -1,0 +1,37 @@
+#pragma once
+// Input scripts for the headless backend: one command a line, '#' starts a
+// comment. They stand in for a reader at the keyboard and the mouse.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/keys.h"
+
+namespace vmx::platform {
+
+struct ScriptKey { BiosKey key; };
+struct ScriptMove { int x; int y; };
+struct ScriptButton { std::uint16_t mask; bool down; };
+struct ScriptWait { std::uint32_t ms; };
+struct ScriptShot { std::string name; };
+
+using ScriptEvent = std::variant<ScriptKey, ScriptMove, ScriptButton, ScriptWait, ScriptShot>;
+
+struct ScriptLine {
+  int line = 0;
+  ScriptEvent event;
+};
+
+// Parses a whole script; `click` becomes a press and a release, `type` one key
+// per character. A line that cannot be read throws ScriptError.
+std::vector<ScriptLine> ParseScript(std::string_view text);
+
+struct ScriptError {
+  int line;
+  std::string message;
+};
+
+}  // namespace vmx::platform

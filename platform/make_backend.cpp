@@ -1,0 +1,28 @@
+#include <fstream>
+#include <sstream>
+
+#include "common/program_exit.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/platform.h"
+#include "platform/sdl/sdl_backend.h"
+
+namespace vmx::platform {
+
+std::unique_ptr<Backend> MakeBackend(const Settings& settings) {
+  if (settings.video == VideoBackend::kSdl) return MakeSdlBackend(settings);
+  std::vector<ScriptLine> script;
+  if (!settings.inputScript.empty()) {
+    std::ifstream in(settings.inputScript, std::ios::binary);
+    if (!in) throw ProgramExit{251, settings.inputScript + ": cannot read the input script"};
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+      script = ParseScript(text.str());
+    } catch (const ScriptError& e) {
+      throw ProgramExit{251, settings.inputScript + ":" + std::to_string(e.line) + ": " + e.message};
+    }
+  }
+  return std::make_unique<HeadlessBackend>(std::move(script), settings.shotDirectory);
+}
+
+}  // namespace vmx::platform

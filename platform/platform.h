@@ -1,0 +1,194 @@
+#pragma once
+// The PC the magazine was written for, as a set of emulated services: video
+// BIOS and VESA window, VGA DAC, text screen, keyboard BIOS, timer, mouse
+// driver, conventional memory and the XMS driver. The program logic calls
+// these exactly where it would have called the real ones. A Backend supplies
+// what only the host can: input, time and presentation.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+#include "platform/memory.h"
+#include "platform/settings.h"
+#include "platform/xms.h"
+
+namespace vmx::platform {
+
+enum class VideoMode : std::uint8_t { kText, kVesa640x480, kLowRes320x200 };
+
+struct Rgb6 {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Rgb6&) const = default;
+};
+
+inline constexpr std::uint32_t kVideoMemoryBytes = 512 * 1024;
+inline constexpr std::uint32_t kBankBytes = 65536;
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;
+inline constexpr std::uint16_t kVesaMode640x480 = 0x101;
+inline constexpr std::uint8_t kBiosTextMode = 0x03;
+inline constexpr std::uint8_t kBiosLowResMode = 0x13;
+inline constexpr std::uint8_t kWindowGranularityKb = 64;
+
+struct MouseStatus {
+  std::uint16_t buttons = 0;  // bit 0 left, bit 1 right
+  std::uint16_t x = 0;
+  std::uint16_t y = 0;
+};
+
+class Platform;
+
+// What only the host can supply. Every poll of the keyboard or the mouse
+// buttons reaches the backend, which feeds input (from a window or from a
+// script) and decides how waiting costs time.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // `found`: whether the poll found a key waiting.
+  virtual void Poll(Platform& pc, bool found) = 0;
+  virtual void Delay(Platform& pc, std::uint32_t ms) = 0;
+  virtual std::uint64_t NowMs() const = 0;
+  // The magazine has finished with the screen; a backend may show it once more.
+  virtual void Finish(Platform&) {}
+};
+
+class Platform {
+ public:
+  Platform(const Settings& settings, std::unique_ptr<Backend> backend);
+  ~Platform();
+
+  const Settings& Config() const { return settings_; }
+  Backend& Host() { return *backend_; }
+
+  // --- Video BIOS and VESA BIOS extensions
+  bool VbeControllerInfo() const { return settings_.vesaPresent; }  // 4F00h answered with AL = 4Fh
+  void VbeSetMode(std::uint16_t mode);                              // 4F02h
+  void VbeModeInfo(std::uint16_t mode, std::span<std::uint8_t, 256> block) const;  // 4F01h
+  void VbeSetWindow(std::uint16_t position);                        // 4F05h, window A
+  void BiosSetVideoMode(std::uint8_t mode);                         // INT 10h, AH = 00h
+  VideoMode Mode() const { return mode_; }
+  std::uint64_t WindowCalls() const { return windowCalls_; }
+
+  // The 64 KB window at A000h. Accesses past the card's memory read 0 and are dropped.
+  std::uint8_t WindowRead(std::uint32_t position) const {
+    const std::uint32_t at = windowBase_ + position;
+    return at < kVideoMemoryBytes ? video_[at] : 0;
+  }
+  void WindowWrite(std::uint32_t position, std::uint8_t value) {
+    const std::uint32_t at = windowBase_ + position;
+    if (at < kVideoMemoryBytes) video_[at] = value;
+    videoChanged_ = true;
+  }
+  std::span<const std::uint8_t> VideoMemory() const { return video_; }
+  std::span<std::uint8_t> VideoMemory() { return video_; }
+
+  // --- VGA DAC through its ports (3C8h write index, 3C9h data)
+  void OutPort(std::uint16_t port, std::uint8_t value);
+  const std::array<Rgb6, 256>& Dac() const { return dac_; }
+
+  // --- Text screen (B800h): character in the low byte, attribute in the high byte
+  std::span<std::uint16_t, kTextColumns * kTextRows> TextCells() { return text_; }
+  std::span<const std::uint16_t, kTextColumns * kTextRows> TextCells() const { return text_; }
+  void SetTextCell(int row, int column, std::uint8_t character, std::uint8_t attribute);
+  void SetTextAttribute(int row, int column, std::uint8_t attribute);
+  // Rows and columns from 0, as the BIOS counts them.
+  void SetCursor(int row, int column);
+  int CursorRow() const { return cursorRow_; }
+  int CursorColumn() const { return cursorColumn_; }
+  // The character generator: 256 glyphs of 32 bytes, the 16 rows of glyph c
+  // at byte c * 32 + firstRow.
+  void LoadTextFont(std::span<const std::uint8_t> glyphs32, std::size_t firstRow);
+  // Row r (0 to 15) of glyph c, bit 7 the leftmost pixel.
+  std::uint8_t TextFontRow(std::uint8_t c, int r) const { return textFont_[c * 16u + static_cast<unsigned>(r)]; }
+
+  // Console output: teletype on the text screen, and UTF-8 lines on standard output.
+  void ConsoleWrite(std::span<const std::uint8_t> text);
+  void ConsoleEndLine();
+
+  // --- Keyboard BIOS
+  bool KeyPressed();    // INT 16h, AH = 01h
+  std::uint8_t ReadKey();  // a character, or 0 and then the scan code on the next call
+  void PressKey(BiosKey key);  // backends: a key arrives in the BIOS buffer
+  bool KeyBufferEmpty() const { return keys_.empty() && !pendingScan_; }
+
+  // --- Timer
+  void Delay(std::uint32_t ms) { backend_->Delay(*this, ms); }
+  std::uint64_t NowMs() const { return backend_->NowMs(); }
+
+  // --- Mouse driver (INT 33h)
+  std::uint16_t MouseReset();                     // function 0
+  MouseStatus MouseButtons();                     // function 3, as a poll for input
+  MouseStatus MousePosition() const;              // function 3, position only
+  void MouseSetPosition(std::uint16_t x, std::uint16_t y);       // function 4
+  void MouseSetHorizontalRange(std::uint16_t min, std::uint16_t max);  // function 7
+  void MouseSetVerticalRange(std::uint16_t min, std::uint16_t max);    // function 8
+  // Backends: the device moved or its buttons changed.
+  void MoveMouseTo(int x, int y);
+  void SetMouseButtons(std::uint16_t buttons) { mouse_.buttons = buttons; }
+  bool MouseInstalled() const { return settings_.mousePresent; }
+  std::uint16_t MouseMinX() const { return rangeMinX_; }
+  std::uint16_t MouseMaxX() const { return rangeMaxX_; }
+  std::uint16_t MouseMinY() const { return rangeMinY_; }
+  std::uint16_t MouseMaxY() const { return rangeMaxY_; }
+
+  // --- Memory
+  ConventionalMemory& Memory() { return memory_; }
+  XmsDriver& Xms() { return xms_; }
+
+  // --- DOS break checking: the magazine switches it off for the whole run.
+  void SetBreakChecking(bool on) { breakChecking_ = on; }
+  bool BreakChecking() const { return breakChecking_; }
+
+  // A request from outside (window closed, SIGTERM) to end as after a confirmed exit.
+  void RequestClose() { closeRequested_ = true; }
+  bool CloseWasRequested() const { return closeRequested_; }
+
+  // Presentation bookkeeping: whether anything visible changed since the last look.
+  bool TakeChanged();
+
+ private:
+  void Polled(bool found);
+  void ResetDac();
+  void ScrollText();
+
+  Settings settings_;
+  std::unique_ptr<Backend> backend_;
+  std::vector<std::uint8_t> video_;
+  std::uint32_t windowBase_ = 0;
+  std::uint64_t windowCalls_ = 0;
+  VideoMode mode_ = VideoMode::kText;
+  bool videoChanged_ = true;
+
+  std::array<Rgb6, 256> dac_{};
+  std::uint8_t dacIndex_ = 0;
+  int dacComponent_ = 0;
+
+  std::array<std::uint16_t, kTextColumns * kTextRows> text_{};
+  int cursorRow_ = 0;
+  int cursorColumn_ = 0;
+  std::vector<std::uint8_t> textFont_;
+  std::string consoleLine_;
+
+  std::deque<BiosKey> keys_;
+  std::optional<std::uint8_t> pendingScan_;
+
+  MouseStatus mouse_;
+  std::uint16_t rangeMinX_ = 0, rangeMaxX_ = 639, rangeMinY_ = 0, rangeMaxY_ = 479;
+
+  ConventionalMemory memory_;
+  XmsDriver xms_;
+  bool breakChecking_ = true;
+  bool closeRequested_ = false;
+};
+
+// The backend the settings ask for. Errors (an unreadable script) throw ProgramExit.
+std::unique_ptr<Backend> MakeBackend(const Settings& settings);
+
+}  // namespace vmx::platform

@@ -1,0 +1,48 @@
+#pragma once
+// Keys without a character, mapped by their physical position; characters
+// arrive through text input so that a Hungarian keyboard types its letters.
+
+#include <SDL.h>
+
+#include <optional>
+
+#include "platform/keys.h"
+
+namespace vmx::platform {
+
+struct SdlKey {
+  SDL_Scancode scancode;
+  BiosKey key;
+};
+
+inline constexpr SdlKey kSdlKeys[] = {
+    {SDL_SCANCODE_RETURN, CharacterKey(13, 0x1C)},  {SDL_SCANCODE_KP_ENTER, CharacterKey(13, 0x1C)},
+    {SDL_SCANCODE_ESCAPE, CharacterKey(27, 0x01)},  {SDL_SCANCODE_BACKSPACE, CharacterKey(8, 0x0E)},
+    {SDL_SCANCODE_TAB, CharacterKey(9, 0x0F)},      {SDL_SCANCODE_UP, ExtendedKey(0x48)},
+    {SDL_SCANCODE_DOWN, ExtendedKey(0x50)},         {SDL_SCANCODE_LEFT, ExtendedKey(0x4B)},
+    {SDL_SCANCODE_RIGHT, ExtendedKey(0x4D)},        {SDL_SCANCODE_PAGEUP, ExtendedKey(0x49)},
+    {SDL_SCANCODE_PAGEDOWN, ExtendedKey(0x51)},     {SDL_SCANCODE_HOME, ExtendedKey(0x47)},
+    {SDL_SCANCODE_END, ExtendedKey(0x4F)},          {SDL_SCANCODE_F1, ExtendedKey(0x3B)},
+    {SDL_SCANCODE_F2, ExtendedKey(0x3C)},           {SDL_SCANCODE_F3, ExtendedKey(0x3D)},
+    {SDL_SCANCODE_F4, ExtendedKey(0x3E)},           {SDL_SCANCODE_F5, ExtendedKey(0x3F)},
+    {SDL_SCANCODE_F6, ExtendedKey(0x40)},           {SDL_SCANCODE_F7, ExtendedKey(0x41)},
+    {SDL_SCANCODE_F8, ExtendedKey(0x42)},           {SDL_SCANCODE_F9, ExtendedKey(0x43)},
+    {SDL_SCANCODE_F10, ExtendedKey(0x44)},          {SDL_SCANCODE_F11, ExtendedKey(0x85)},
+    {SDL_SCANCODE_F12, ExtendedKey(0x86)},
+};
+
+// The digit row with Alt held: Alt+1 to Alt+9 are scan codes 78h to 80h, Alt+0 81h.
+inline std::optional<BiosKey> BiosKeyFor(const SDL_Keysym& k) {
+  const bool alt = (k.mod & KMOD_ALT) != 0;
+  const bool ctrl = (k.mod & KMOD_CTRL) != 0;
+  if (alt && k.scancode >= SDL_SCANCODE_1 && k.scancode <= SDL_SCANCODE_0) {
+    return ExtendedKey(static_cast<std::uint8_t>(0x78 + (k.scancode - SDL_SCANCODE_1)));
+  }
+  if (alt || ctrl) return std::nullopt;  // Alt+Enter, Ctrl+C and the like belong to the window
+  for (const SdlKey& m : kSdlKeys) {
+    if (m.scancode == k.scancode) return m.key;
+  }
+  return std::nullopt;
+}
+
+}  // namespace vmx::platform

@@ -1,0 +1,109 @@
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+#include "common/program_exit.h"
+#include "tools/builder/page_source.h"
+
+namespace vmx::testing {
+namespace fs = std::filesystem;
+
+std::unique_ptr<platform::Platform> MakePc(const std::string& script, platform::Settings settings) {
+  settings.video = platform::VideoBackend::kHeadless;
+  settings.audio = platform::AudioOutput::kNone;
+  auto backend = std::make_unique<platform::HeadlessBackend>(platform::ParseScript(script), fs::current_path().string());
+  return std::make_unique<platform::Platform>(settings, std::move(backend));
+}
+
+ScratchFolder::ScratchFolder() : previous_(fs::current_path()) {
+  std::random_device random;
+  path_ = fs::temp_directory_path() / ("velmorax-test-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+  fs::create_directories(path_);
+  fs::current_path(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  fs::current_path(previous_);
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+tools::StoredFile Page(const std::string& name, const std::string& utf8Text) {
+  tools::StoredPage page = tools::PageFromSource(utf8Text, name);
+  return {name, std::move(page.bytes), tools::PageCountFor(page.bodyLines)};
+}
+
+tools::StoredFile Raw(const std::string& name, std::vector<std::uint8_t> bytes) { return {name, std::move(bytes), 0}; }
+
+tools::StoredFile Picture(const std::string& name, const tools::IndexedImage& image) {
+  return {name, tools::EncodePcx(image, std::nullopt), 0};
+}
+
+tools::IndexedImage Image(int width, int height, std::uint8_t (*pattern)(int, int)) {
+  tools::IndexedImage image;
+  image.width = width;
+  image.height = height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) image.pixels.push_back(pattern(x, y));
+  }
+  for (std::size_t i = 0; i < 768; ++i) image.palette[i] = static_cast<std::uint8_t>(i / 3);
+  return image;
+}
+
+driver::ArchiveSettings WriteArchive(const std::vector<tools::StoredFile>& files, std::uint16_t baseOffset) {
+  const tools::BuiltIssue issue = tools::Assemble(files, tools::Rules::kGeneral);
+  const std::vector<std::uint8_t> bytes = tools::ScrambledArchive(issue, baseOffset, kTestKey);
+  std::ofstream out(driver::kArchiveFile, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return {issue.directory, baseOffset, kTestKey};
+}
+
+TestStore OpenStore(const driver::ArchiveSettings& archive, Mode mode, const std::string& script) {
+  TestStore t;
+  platform::Settings settings;
+  if (mode == Mode::kSmall) settings.xmsLargestFreeKb.reset();
+  t.pc = MakePc(script, settings);
+  t.magazine = std::make_unique<driver::Magazine>(*t.pc);
+  archive::Store& s = t.magazine->store;
+  s.directory = archive.directory;
+  s.baseOffset = archive.baseOffset;
+  s.key = archive.key;
+  s.memory = &t.pc->Memory();
+  s.xms.driver = &t.pc->Xms();
+  s.file = platform::DosFile::Open(driver::kArchiveFile, platform::DosFile::Access::kReadWrite);
+  EXPECT_TRUE(s.file.has_value());
+  for (archive::DosBuffer* b : {&s.transferBuffer, &s.pageBuffer}) {
+    const platform::FarPtr at = *t.pc->Memory().Allocate(archive::kBufferBytes);
+    *b = {at, t.pc->Memory().Bytes(at, archive::kBufferBytes)};
+  }
+  // The driver prints its progress line; tests need only its effect.
+  CapturedStdout([&] { driver::ChooseMemoryMode(*t.magazine); });
+  return t;
+}
+
+int RunToEnd(platform::Platform& pc, const std::vector<std::string>& arguments,
+             const driver::ArchiveSettings& archive) {
+  try {
+    return driver::RunMagazine(pc, arguments, archive);
+  } catch (const ProgramExit& e) {
+    return e.code;
+  }
+}
+
+std::string CapturedStdout(const std::function<void()>& body) {
+  ::testing::internal::CaptureStdout();
+  try {
+    body();
+  } catch (...) {
+    ::testing::internal::GetCapturedStdout();
+    throw;
+  }
+  return ::testing::internal::GetCapturedStdout();
+}
+
+}  // namespace vmx::testing

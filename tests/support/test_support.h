@@ -1,0 +1,65 @@
+#pragma once
+// What the tests share: a headless machine with a script, scratch folders,
+// and small archives made with the issue builder.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/store.h"
+#include "driver/magazine.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/platform.h"
+#include "tools/builder/issue_builder.h"
+#include "tools/builder/pcx_encoder.h"
+
+namespace vmx::testing {
+
+// A headless PC. `script` is an input script's text.
+std::unique_ptr<platform::Platform> MakePc(const std::string& script = "", platform::Settings settings = {});
+
+// A fresh folder that is the current directory while the object lives.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+inline constexpr std::uint8_t kTestKey = 0x5C;
+
+tools::StoredFile Page(const std::string& name, const std::string& utf8Text);
+tools::StoredFile Raw(const std::string& name, std::vector<std::uint8_t> bytes);
+tools::StoredFile Picture(const std::string& name, const tools::IndexedImage& image);
+// An image whose pixel at (x, y) is `pattern(x, y)`.
+tools::IndexedImage Image(int width, int height, std::uint8_t (*pattern)(int x, int y));
+
+// Builds the files into VELMORAX.DAT in the current folder (general rules).
+driver::ArchiveSettings WriteArchive(const std::vector<tools::StoredFile>& files, std::uint16_t baseOffset = 0);
+
+enum class Mode { kSmall, kExtended };
+
+// A store over VELMORAX.DAT in the current folder, as the driver opens it:
+// buffers from the PC's conventional memory and, in extended mode, the whole
+// archive loaded into extended memory.
+struct TestStore {
+  std::unique_ptr<platform::Platform> pc;
+  std::unique_ptr<driver::Magazine> magazine;
+  archive::Store& store() { return magazine->store; }
+};
+TestStore OpenStore(const driver::ArchiveSettings& archive, Mode mode, const std::string& script = "");
+
+// Runs the whole magazine; returns the exit code, the console text in *console.
+int RunToEnd(platform::Platform& pc, const std::vector<std::string>& arguments,
+             const driver::ArchiveSettings& archive);
+
+// A console that captures what the program prints.
+std::string CapturedStdout(const std::function<void()>& body);
+
+}  // namespace vmx::testing

@@ -1,0 +1,120 @@
+#!/usr/bin/python3
+"""Makes every picture of the sample issue as an indexed PNG, and the small
+picture set of the KEPEK.ZIP attachment.
+
+    python3 tools/artgen/artgen.py [--preview DIR] [--only NAME,...]
+
+Rewrites issue/pictures/*.png and issue/attachments/kepek/, prints each
+picture's PCX size against its limit and fails when one is over it or when
+the background, its buttons and the exit box break the rules the reader
+draws them by. With --preview, also writes a 2x RGB preview of each picture
+and the button overlay check into DIR."""
+
+import argparse
+import os
+import sys
+
+import numpy as np
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import checks  # noqa: E402
+import menupal as mp  # noqa: E402
+from common import pcx_size, save_png, to_rgb  # noqa: E402
+
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+PICTURES = os.path.join(ROOT, "issue", "pictures")
+KEPEK = os.path.join(ROOT, "issue", "attachments", "kepek")
+
+# the largest PCX each picture may become; the issue's directory fixes some
+LIMITS = {
+    "menukep": 108417, "k_help": 2613, "kilep": 17243, "orbface": 137259,
+    "partyter": 230000, "naplemen": 230000, "bolygo": 230000, "grafika": 230000,
+    "alagut": 64000, "plazma": 64000,
+}
+INLINE_SIZES = {
+    "logo": (240, 48), "floppy": (63, 64), "joystick": (80, 80), "hangkart": (160, 64),
+    "portre": (96, 112), "jatek": (160, 96), "chip": (80, 80), "szamgep": (128, 96),
+}
+MARGIN = 0.98
+
+
+def limit_of(name):
+    if name in LIMITS:
+        return LIMITS[name]
+    if name in INLINE_SIZES:
+        return 40000
+    return None
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--preview", help="directory for RGB previews (outside the repository)")
+    ap.add_argument("--only", help="comma-separated picture groups: menu,inline,gallery,kepek")
+    args = ap.parse_args()
+    groups = set((args.only or "menu,inline,gallery,kepek").split(","))
+
+    import menu
+    results = {}   # name -> (indexes, palette)
+    menukep = None
+    if groups & {"menu", "inline", "kepek"}:
+        menukep = menu.build_menukep()
+    if "menu" in groups:
+        results["menukep"] = (menukep, mp.PALETTE)
+        for name, pic in menu.pictures_of_buttons(menukep).items():
+            results[name] = (pic, mp.PALETTE)
+        results["kilep"] = (menu.build_exit_box(), mp.PALETTE)
+    if "inline" in groups:
+        import inline
+        for name, pic in inline.build_all().items():
+            results[name] = (pic, mp.PALETTE)
+    if "gallery" in groups:
+        import gallery
+        for name, (pic, pal) in gallery.build_all().items():
+            results[name] = (pic, pal)
+
+    failures = []
+    print(f"{'picture':12} {'size':>9} {'PCX bytes':>10} {'limit':>8}")
+    for name, (pic, pal) in results.items():
+        size = pcx_size(pic)
+        lim = limit_of(name)
+        mark = ""
+        if lim is not None and size > lim * MARGIN:
+            mark = "  OVER (with margin)"
+            failures.append(f"{name}: {size} bytes, limit {lim}")
+        print(f"{name:12} {pic.shape[1]:>4}x{pic.shape[0]:<4} {size:>10} {lim or '':>8}{mark}")
+        save_png(os.path.join(PICTURES, name + ".png"), pic, pal)
+
+    if "menu" in groups:
+        failures += checks.menu_rules(results, menu)
+    if "inline" in groups:
+        failures += checks.inline_rules(results, INLINE_SIZES)
+    failures += checks.odd_width_rule(results)
+    if "kepek" in groups:
+        import kepek
+        kepek.build(KEPEK, menukep)
+
+    if args.preview:
+        os.makedirs(args.preview, exist_ok=True)
+        from PIL import Image
+        for name, (pic, pal) in results.items():
+            rgb = to_rgb(pic, pal)
+            img = Image.fromarray(rgb, "RGB")
+            scale = 1 if pic.shape[1] >= 320 else 2
+            img = img.resize((img.width * scale, img.height * scale), Image.NEAREST)
+            img.save(os.path.join(args.preview, name + ".png"))
+        if "menu" in groups:
+            checks.write_overlay_preview(results, menu, args.preview)
+
+    if failures:
+        print("FAILED:")
+        for f in failures:
+            print("  " + f)
+        return 1
+    print("all pictures within their limits and rules")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,221 @@
+#include "tools/builder/issue_builder.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <zlib.h>
+
+#include "tools/builder/build_error.h"
+#include "tools/builder/page_source.h"
+#include "tools/builder/pcx_encoder.h"
+#include "tools/builder/zip_maker.h"
+
+namespace vmx::tools {
+namespace {
+
+constexpr std::uint32_t kBookmarkSlot = 10000;
+constexpr std::size_t kIssueEntries = 57;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw BuildError(path + ": cannot read");
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+template <typename T>
+T Number(std::string_view text, const std::string& where) {
+  T value{};
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || ptr != text.data() + text.size()) {
+    throw BuildError(where + ": '" + std::string(text) + "' is not a number that fits");
+  }
+  return value;
+}
+
+std::string Type(const std::string& name) { return name.size() >= 3 ? name.substr(name.size() - 3) : name; }
+
+}  // namespace
+
+std::vector<ManifestEntry> ParseManifest(const std::string& text, const std::string& origin) {
+  std::vector<ManifestEntry> entries;
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    ManifestEntry e;
+    std::string kind;
+    if (!(words >> e.name)) continue;
+    const std::string where = origin + ":" + std::to_string(number);
+    if (!(words >> kind >> e.source)) throw BuildError(where + ": an entry is NAME KIND SOURCE [size=N] [pages=N]");
+    if (kind == "page") e.kind = SourceKind::kPage;
+    else if (kind == "picture") e.kind = SourceKind::kPicture;
+    else if (kind == "zip") e.kind = SourceKind::kZip;
+    else if (kind == "raw") e.kind = SourceKind::kRaw;
+    else throw BuildError(where + ": unknown kind '" + kind + "' (page, picture, zip or raw)");
+    for (std::string option; words >> option;) {
+      if (option.starts_with("size=")) e.size = Number<std::uint32_t>(std::string_view(option).substr(5), where);
+      else if (option.starts_with("pages=")) e.pageCount = Number<std::uint16_t>(std::string_view(option).substr(6), where);
+      else throw BuildError(where + ": unknown option '" + option + "'");
+    }
+    e.line = number;
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+StoredFile MakeStoredFile(const ManifestEntry& entry, const std::string& baseFolder) {
+  const std::string path = (std::filesystem::path(baseFolder) / entry.source).string();
+  StoredFile file;
+  file.name = entry.name;
+  try {
+    switch (entry.kind) {
+      case SourceKind::kPage: {
+        StoredPage page = PageFromSource(ReadText(path), entry.source);
+        file.pageCount = PageCountFor(page.bodyLines);
+        if (entry.size) {
+          if (page.bytes.size() > *entry.size) {
+            throw BuildError("the page has " + std::to_string(page.bytes.size()) + " bytes, more than its size of " +
+                             std::to_string(*entry.size));
+          }
+          // The layout skips the end-of-file byte, so padding shows nothing.
+          page.bytes.resize(*entry.size, kEndOfFile);
+        }
+        file.bytes = std::move(page.bytes);
+        break;
+      }
+      case SourceKind::kPicture: {
+        auto solid = SolidImage(entry.source);
+        file.bytes = EncodePcx(solid ? *solid : ReadIndexedPng(path), entry.size);
+        break;
+      }
+      case SourceKind::kZip:
+        file.bytes = ZipFolder(path, entry.size);
+        break;
+      case SourceKind::kRaw: {
+        const std::string text = ReadText(path);
+        file.bytes.assign(text.begin(), text.end());
+        if (entry.size && file.bytes.size() != *entry.size) {
+          throw BuildError("the file has " + std::to_string(file.bytes.size()) + " bytes, not " +
+                           std::to_string(*entry.size));
+        }
+        break;
+      }
+    }
+  } catch (const BuildError& e) {
+    throw BuildError(entry.name + " (line " + std::to_string(entry.line) + "): " + e.what());
+  }
+  if (entry.pageCount) file.pageCount = *entry.pageCount;
+  return file;
+}
+
+BuiltIssue Assemble(const std::vector<StoredFile>& files, Rules rules) {
+  BuiltIssue issue;
+  for (const StoredFile& f : files) {
+    archive::DirectoryEntry e;
+    if (f.name.size() > Name12::kMax) throw BuildError(f.name + ": a stored name has at most 12 characters");
+    e.name = Name12(f.name);
+    e.offset = static_cast<std::uint32_t>(issue.archive.size());
+    e.size = static_cast<std::uint32_t>(f.bytes.size());
+    e.pageCount = f.pageCount;
+    issue.directory.entries.push_back(e);
+    issue.archive.insert(issue.archive.end(), f.bytes.begin(), f.bytes.end());
+  }
+  CheckDirectory(issue.directory, rules);
+  return issue;
+}
+
+void CheckDirectory(const archive::ArchiveDirectory& directory, Rules rules) {
+  std::set<std::string> seen;
+  std::uint64_t expectedOffset = 0;
+  for (std::size_t i = 1; i <= directory.Count(); ++i) {
+    const archive::DirectoryEntry& e = directory[i];
+    const std::string name(e.name.View());
+    const auto fail = [&](const std::string& rule) {
+      throw BuildError("entry " + std::to_string(i) + " " + name + ": " + rule);
+    };
+    const std::size_t dot = name.find('.');
+    const bool plainName = dot != std::string::npos && dot >= 1 && dot <= 8 && name.size() - dot - 1 == 3 &&
+                           name.find('.', dot + 1) == std::string::npos &&
+                           std::all_of(name.begin(), name.end(), [](char c) {
+                             return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+                                    c == '!' || c == '.';
+                           });
+    if (!plainName) fail("the name must be an upper-case 8.3 name with a three-character extension");
+    if (!seen.insert(name).second) fail("the name is used twice");
+    if (e.offset != expectedOffset) fail("does not start where the entry before it ends");
+    expectedOffset += e.size;
+    if (Type(name) != "TXT" && e.pageCount != 0) fail("only pages have a page count");
+    if (name == "SEARCH.TXT" && i != directory.Count()) fail("SEARCH.TXT must be the last entry");
+    if (name == "BOOKMARK.TXT" && e.size != kBookmarkSlot) fail("BOOKMARK.TXT must own a slot of 10000 bytes");
+  }
+  if (expectedOffset > 0xFFFF0000u) throw BuildError("the archive is too large");
+  if (rules == Rules::kGeneral) return;
+
+  const auto require = [&](bool ok, const std::string& rule) {
+    if (!ok) throw BuildError("issue: " + rule);
+  };
+  require(directory.Count() == kIssueEntries, "the issue has 57 entries, not " + std::to_string(directory.Count()));
+  std::size_t txt = 0, pcx = 0, zip = 0;
+  for (const auto& e : directory.entries) {
+    const std::string type = Type(std::string(e.name.View()));
+    txt += type == "TXT";
+    pcx += type == "PCX";
+    zip += type == "ZIP";
+  }
+  require(txt == 20 && pcx == 31 && zip == 6, "the issue has 20 pages, 31 pictures and 6 attachments, not " +
+                                                 std::to_string(txt) + ", " + std::to_string(pcx) + " and " +
+                                                 std::to_string(zip));
+  require(directory[1].name == "FOMENU.TXT", "the first entry is FOMENU.TXT");
+  require(directory[directory.Count()].name == "SEARCH.TXT", "the last entry is SEARCH.TXT");
+  for (const char* name : {"PROGRAM.TXT", "BOOKMARK.TXT", "MENUKEP.PCX", "KILEP.PCX", "ORBFACE.PCX"}) {
+    require(archive::FindEntry(directory, Name12(name)) != 0, std::string("the issue needs ") + name);
+  }
+  for (const char* button : {"BACK", "MENU", "BAL", "JOBB", "SAVE", "DOS", "HELP"}) {
+    for (const char* look : {"B_", "K_"}) {
+      const std::string name = std::string(look) + button + ".PCX";
+      require(archive::FindEntry(directory, Name12(name)) != 0, "the issue needs the button picture " + name);
+    }
+  }
+}
+
+std::vector<std::uint8_t> ScrambledArchive(const BuiltIssue& issue, std::uint16_t baseOffset, std::uint8_t key) {
+  // Bytes in front of the first stored file belong to no entry.
+  std::vector<std::uint8_t> out(baseOffset, key);
+  out.insert(out.end(), issue.archive.begin(), issue.archive.end());
+  for (std::size_t i = baseOffset; i < out.size(); ++i) out[i] ^= key;
+  return out;
+}
+
+std::string DirectorySource(const BuiltIssue& issue, const std::string& origin) {
+  const archive::ArchiveDirectory& directory = issue.directory;
+  std::ostringstream out;
+  out << "// Made by the issue builder from " << origin << ". Do not edit: edit the manifest.\n"
+      << "#include \"archive/issue_directory.h\"\n\n"
+      << "namespace vmx::archive {\n\n"
+      << "const ArchiveDirectory& IssueDirectory() {\n"
+      << "  static const ArchiveDirectory directory{{\n";
+  for (const auto& e : directory.entries) {
+    out << "      {Name12(\"" << e.name.View() << "\"), " << e.offset << ", " << e.size << ", " << e.pageCount
+        << "},\n";
+  }
+  out << "  }};\n  return directory;\n}\n\n"
+      << "std::span<const std::uint32_t> IssueChecksums() {\n"
+      << "  static const std::uint32_t checksums[] = {\n";
+  for (const auto& e : directory.entries) {
+    const std::uint8_t* start = issue.archive.data() + e.offset;
+    out << "      0x" << std::hex << crc32(0, start, e.size) << std::dec << "u,\n";
+  }
+  out << "  };\n  return checksums;\n}\n\n}  // namespace vmx::archive\n";
+  return out.str();
+}
+
+}  // namespace vmx::tools

@@ -1,0 +1,176 @@
+#include "tools/builder/pcx_encoder.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+#include "tools/builder/build_error.h"
+
+namespace vmx::tools {
+namespace {
+
+constexpr std::uint8_t kCountBase = 0xC0;
+constexpr int kLongestRun = 63;
+constexpr std::size_t kHeaderBytes = 128;
+constexpr std::size_t kPaletteBytes = 768;
+
+// One unit of run-length data: `count` pixels of `value`. The pad byte of an
+// odd-width row must stay a single plain byte, since the decoder drops
+// exactly one byte there.
+struct Token {
+  std::uint8_t value;
+  std::uint8_t count;
+  bool plain;  // written as the byte alone
+  bool pad;
+};
+
+std::size_t Cost(const Token& t) { return t.plain ? 1 : 2; }
+
+std::vector<Token> Tokenise(const IndexedImage& image) {
+  std::vector<Token> tokens;
+  for (int y = 0; y < image.height; ++y) {
+    const std::uint8_t* row = &image.pixels[static_cast<std::size_t>(y * image.width)];
+    for (int x = 0; x < image.width;) {
+      int n = 1;
+      while (x + n < image.width && n < kLongestRun && row[x + n] == row[x]) ++n;
+      tokens.push_back({row[x], static_cast<std::uint8_t>(n), n == 1 && row[x] < kCountBase, false});
+      x += n;
+    }
+    if (image.width % 2 != 0) tokens.push_back({0, 1, true, true});
+  }
+  return tokens;
+}
+
+// Spends `extra` more bytes on the same pixels: a plain byte becomes a
+// count-1 pair (+1), a run gives up one pixel as a plain byte (+1) or, for
+// colours that need a count, as a pair of its own (+2).
+std::vector<Token> Grow(const std::vector<Token>& tokens, std::size_t extra) {
+  std::vector<Token> out;
+  out.reserve(tokens.size() + extra);
+  for (Token t : tokens) {
+    while (extra > 0 && !t.pad) {
+      if (t.plain) {
+        t.plain = false;
+        --extra;
+        break;
+      }
+      if (t.count < 2) break;
+      if (t.value < kCountBase) {
+        out.push_back({t.value, 1, true, false});
+        --extra;
+      } else if (extra >= 2) {
+        out.push_back({t.value, 1, false, false});
+        extra -= 2;
+      } else {
+        break;
+      }
+      --t.count;
+    }
+    out.push_back(t);
+  }
+  if (extra > 0) throw BuildError("cannot spend " + std::to_string(extra) + " more bytes on this picture");
+  return out;
+}
+
+void Put16(std::vector<std::uint8_t>& out, std::size_t at, unsigned v) {
+  out[at] = static_cast<std::uint8_t>(v & 0xFF);
+  out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePcx(const IndexedImage& image, std::optional<std::uint32_t> targetSize) {
+  if (image.width < 1 || image.height < 1 || image.width > 65535 || image.height > 65535) {
+    throw BuildError("picture of " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                     " pixels cannot be stored");
+  }
+  std::vector<Token> tokens = Tokenise(image);
+  std::size_t size = kHeaderBytes + 1 + kPaletteBytes;
+  for (const Token& t : tokens) size += Cost(t);
+  if (targetSize) {
+    if (*targetSize < size) {
+      throw BuildError("picture needs " + std::to_string(size) + " bytes, more than its size of " +
+                       std::to_string(*targetSize));
+    }
+    tokens = Grow(tokens, *targetSize - size);
+  }
+
+  std::vector<std::uint8_t> out(kHeaderBytes, 0);
+  out[0] = 0x0A;  // manufacturer
+  out[1] = 5;     // version: 256-colour palette at the end
+  out[2] = 1;     // run-length coded
+  out[3] = 8;     // bits per pixel
+  Put16(out, 8, static_cast<unsigned>(image.width - 1));
+  Put16(out, 10, static_cast<unsigned>(image.height - 1));
+  Put16(out, 12, 72);
+  Put16(out, 14, 72);
+  out[65] = 1;  // planes
+  Put16(out, 66, static_cast<unsigned>(image.width + image.width % 2));
+  Put16(out, 68, 1);  // colour palette
+  for (const Token& t : tokens) {
+    if (!t.plain) out.push_back(static_cast<std::uint8_t>(kCountBase + t.count));
+    out.push_back(t.value);
+  }
+  out.push_back(0x0C);
+  out.insert(out.end(), image.palette.begin(), image.palette.end());
+  return out;
+}
+
+IndexedImage ReadIndexedPng(const std::string& path) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) throw BuildError(path + ": cannot open the picture");
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) throw BuildError(path + ": cannot read PNG");
+  IndexedImage image;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    throw BuildError(path + ": not a readable PNG");
+  }
+  png_init_io(png, file.get());
+  png_read_info(png, info);
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    throw BuildError(path + ": the picture must be an indexed-colour (palette) PNG");
+  }
+  if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
+  png_read_update_info(png, info);
+  image.width = static_cast<int>(png_get_image_width(png, info));
+  image.height = static_cast<int>(png_get_image_height(png, info));
+  png_colorp colours = nullptr;
+  int count = 0;
+  png_get_PLTE(png, info, &colours, &count);
+  for (int i = 0; i < count && i < 256; ++i) {
+    image.palette[static_cast<std::size_t>(i * 3)] = colours[i].red;
+    image.palette[static_cast<std::size_t>(i * 3 + 1)] = colours[i].green;
+    image.palette[static_cast<std::size_t>(i * 3 + 2)] = colours[i].blue;
+  }
+  image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+  std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
+  for (int y = 0; y < image.height; ++y) rows[static_cast<std::size_t>(y)] = &image.pixels[static_cast<std::size_t>(y * image.width)];
+  png_read_image(png, rows.data());
+  png_destroy_read_struct(&png, &info, nullptr);
+  return image;
+}
+
+std::optional<IndexedImage> SolidImage(const std::string& spec) {
+  if (!spec.starts_with("solid:")) return std::nullopt;
+  IndexedImage image;
+  unsigned colour = 0;
+  char x = 0, colon = 0;
+  std::istringstream in(spec.substr(6));
+  if (!(in >> image.width >> x >> image.height >> colon >> colour) || x != 'x' || colon != ':' || colour > 255 ||
+      image.width < 1 || image.height < 1 || image.width > 4096 || image.height > 4096) {
+    throw BuildError("'" + spec + "': a solid picture is solid:WIDTHxHEIGHT:COLOUR");
+  }
+  image.pixels.assign(static_cast<std::size_t>(image.width * image.height), static_cast<std::uint8_t>(colour));
+  for (std::size_t i = 0; i < 256; ++i) {
+    // A grey ramp, so that every index is a visible colour.
+    image.palette[i * 3] = image.palette[i * 3 + 1] = image.palette[i * 3 + 2] = static_cast<std::uint8_t>(i);
+  }
+  return image;
+}
+
+}  // namespace vmx::tools
