@@ -1,1 +1,238 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "archive/directory.h"
+#include "archive/export.h"
+#include "archive/page_reader.h"
+#include "archive/xms_store.h"
+#include "common/program_exit.h"
+#include "tests/support/test_support.h"
+
+namespace vmx::archive {
+namespace {
+
+using testing::Mode;
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> Pattern(std::size_t size, std::uint32_t seed) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bytes[i] = static_cast<std::uint8_t>(seed >> 16);
+  }
+  return bytes;
+}
+
+std::vector<std::uint8_t> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Names, TypeCaseAndLookup) {
+  EXPECT_EQ(NameType(Name12("FOMENU.TXT")), "TXT");
+  EXPECT_EQ(NameType(Name12("AA_WATER.ZIP")), "ZIP");
+  EXPECT_EQ(NameType(String255("_EXIT")), "XIT");
+  EXPECT_EQ(NameType(Name12("LOGO.PCX ")), "CX ");
+  EXPECT_EQ(NameType(Name12("LOGO.PC")), ".PC");
+  EXPECT_EQ(NameType(Name12("AB")), "AB");
+
+  const std::uint8_t mixed[] = {'f', 'o', 0x93, '-', '7', 'z', '.', 't', 'x', 't'};
+  Name12 name{std::span<const std::uint8_t>(mixed)};
+  UpperCaseName(name);
+  const std::uint8_t upper[] = {'F', 'O', 0x93, '-', '7', 'Z', '.', 'T', 'X', 'T'};
+  EXPECT_TRUE(std::ranges::equal(name.Bytes(), upper));
+
+  ArchiveDirectory directory{{{Name12("FOMENU.TXT"), 0, 10, 1}, {Name12("A.PCX"), 10, 5, 0}}};
+  EXPECT_EQ(FindEntry(directory, Name12("A.PCX")), 2u);
+  EXPECT_EQ(FindEntry(directory, Name12("fomenu.txt")), 0u);
+  EXPECT_EQ(FindEntry(directory, String255("FOMENU.TXT-AND-MORE")), 0u);
+}
+
+TEST(Names, TotalArchiveKbDropsEachRemainder) {
+  ArchiveDirectory directory{{{Name12("A.TXT"), 0, 1023, 0}, {Name12("B.TXT"), 1023, 1023, 0},
+                              {Name12("C.TXT"), 2046, 2048, 0}}};
+  EXPECT_EQ(TotalArchiveKb(directory), 2u);
+}
+
+struct XmsFixture : ::testing::Test {
+  std::unique_ptr<platform::Platform> pc = testing::MakePc();
+  Xms xms{&pc->Xms()};
+  platform::FarPtr buffer = *pc->Memory().Allocate(kBufferBytes);
+  std::span<std::uint8_t> bytes = pc->Memory().Bytes(buffer, kBufferBytes + 16);
+  void SetUp() override {
+    ASSERT_TRUE(XmsDetect(xms));
+    XmsAllocate(xms, 64);
+    ASSERT_EQ(xms.status, 1);
+  }
+};
+
+TEST_F(XmsFixture, AnOddMoveOutChangesExactlyTheRequestedBytes) {
+  std::vector<std::uint8_t> source = Pattern(kBufferBytes, 1);
+  std::copy(source.begin(), source.end(), bytes.begin());
+  XmsMoveToExtended(xms, xms.handle, buffer, kBufferBytes, 0);
+  std::fill(bytes.begin(), bytes.end(), 0xAA);
+  XmsMoveFromExtended(xms, pc->Memory(), xms.handle, buffer, 29999, 0);
+  EXPECT_EQ(xms.status, 1);
+  EXPECT_TRUE(std::equal(source.begin(), source.begin() + 29999, bytes.begin()));
+  EXPECT_EQ(bytes[29999], 0xAA);
+}
+
+TEST_F(XmsFixture, AnOddMoveInWritesOneByteMore) {
+  bytes[0] = 0x11;
+  bytes[1] = 0x22;
+  XmsMoveToExtended(xms, xms.handle, buffer, 1, 100);
+  const std::vector<std::uint8_t>& block = *pc->Xms().Block(xms.handle);
+  EXPECT_EQ(block[100], 0x11);
+  EXPECT_EQ(block[101], 0x22);
+}
+
+// The walker's two steps, checked against the file's own bytes at every position.
+void WalkAndCompare(Store& store, const std::string& name, const std::vector<std::uint8_t>& expected,
+                    const std::vector<std::int32_t>& stops) {
+  const std::uint32_t got = LoadFirstWindow(store, Name12(name));
+  ASSERT_EQ(got, std::min<std::uint32_t>(kBufferBytes, static_cast<std::uint32_t>(expected.size())));
+  std::int32_t pos = 1, index = 1;
+  for (std::int32_t stop : stops) {
+    while (pos != stop) {
+      const int step = stop > pos ? 1 : -1;
+      pos += step;
+      index += step;
+      SlideWindow(store, pos, index);
+      ASSERT_EQ(WindowByte(store, index), expected[static_cast<std::size_t>(pos - 1)]) << name << " at " << pos;
+    }
+  }
+}
+
+class BothModes : public ::testing::TestWithParam<Mode> {};
+
+TEST_P(BothModes, WindowsAndBlocksDeliverTheStoredBytes) {
+  testing::ScratchFolder folder;
+  const auto small = Pattern(5000, 2), large = Pattern(70000, 3), first = Pattern(45000, 4);
+  const auto archive = testing::WriteArchive(
+      {testing::Raw("FIRST.DAT", first), testing::Raw("SMALL.DAT", small), testing::Raw("LARGE.DAT", large)}, 7);
+  testing::TestStore t = testing::OpenStore(archive, GetParam());
+  Store& store = t.store();
+  EXPECT_EQ(store.xmsInUse, GetParam() == Mode::kExtended);
+
+  WalkAndCompare(store, "SMALL.DAT", small, {5000, 1});
+  // Forward over two window boundaries and back over both, then forward again.
+  WalkAndCompare(store, "LARGE.DAT", large, {30000, 30001, 30000, 65000, 1, 70000});
+  // A backward slide from the start of a long first file would begin before the archive.
+  WalkAndCompare(store, "FIRST.DAT", first, {31000, 1});
+
+  for (const auto& [name, bytes] : {std::pair{std::string("LARGE.DAT"), large}, {std::string("SMALL.DAT"), small}}) {
+    const std::size_t index = FindEntry(store.directory, Name12(name));
+    OpenStoredFile(store, index, 0);
+    std::vector<std::uint8_t> read;
+    for (std::uint32_t left = static_cast<std::uint32_t>(bytes.size()); left > 0;) {
+      const std::uint32_t n = std::min(left, kBufferBytes);
+      ASSERT_EQ(ReadStoredBlock(store, store.transferBuffer, n), n);
+      read.insert(read.end(), store.transferBuffer.bytes.begin(), store.transferBuffer.bytes.begin() + n);
+      left -= n;
+    }
+    EXPECT_EQ(read, bytes) << name;
+  }
+}
+
+TEST_P(BothModes, ANameNotInTheDirectoryFindsNothing) {
+  testing::ScratchFolder folder;
+  testing::TestStore t = testing::OpenStore(testing::WriteArchive({testing::Raw("A.DAT", Pattern(10, 5))}), GetParam());
+  EXPECT_EQ(LoadFirstWindow(t.store(), Name12("MISSING.TXT")), 0u);
+  std::int32_t pos = 30001, index = 30001;
+  SlideWindow(t.store(), pos, index);
+  EXPECT_EQ(index, 30001);
+}
+
+INSTANTIATE_TEST_SUITE_P(Archive, BothModes, ::testing::Values(Mode::kSmall, Mode::kExtended));
+
+TEST(SmallMemory, ATruncatedArchiveReadsFewerBytes) {
+  testing::ScratchFolder folder;
+  const auto archive = testing::WriteArchive({testing::Raw("A.DAT", Pattern(40000, 6))});
+  fs::resize_file(driver::kArchiveFile, 35000);
+  testing::TestStore t = testing::OpenStore(archive, Mode::kSmall);
+  EXPECT_EQ(LoadFirstWindow(t.store(), Name12("A.DAT")), 30000u);
+  OpenStoredFile(t.store(), 1, 30000);
+  EXPECT_EQ(ReadStoredBlock(t.store(), t.store().transferBuffer, 10000), 5000u);
+}
+
+// --- export
+
+struct ExportFixture : ::testing::Test {
+  testing::ScratchFolder folder;
+  std::string Exported(const std::string& name) {
+    const auto bytes = ReadFile(folder.Path() / name);
+    return {bytes.begin(), bytes.end()};
+  }
+};
+
+TEST_F(ExportFixture, AnArticleLosesItsTitleAndItsMarkup) {
+  const auto archive = testing::WriteArchive({
+      testing::Page("CIKK.TXT",
+                    "Cím\nElső ∩1piros∩0 sor\n∩\"logo.pcx\"Kép ∩'MASIK.TXT:2'link∩∩ vége ∩7 hét\n∩\"LOGO.PCX\"utolsó"),
+      testing::Raw("LOGO.PCX", Pattern(300, 7)),
+  });
+  testing::TestStore t = testing::OpenStore(archive, Mode::kSmall);
+  fs::remove("LOGO.PCX");
+  ExportArticle(t.store(), Name12("CIKK.TXT"));
+  const std::string expected = "Els\x93 piros sor\r\nK\x82p link v\x82ge 7 h\x82t\r\nutols\xA2";
+  EXPECT_EQ(Exported("CIKK.TXT"), expected);
+  EXPECT_EQ(ReadFile("LOGO.PCX"), Pattern(300, 7));
+}
+
+TEST_F(ExportFixture, StoredFilesAreCopiedByteForByte) {
+  const auto block = Pattern(30000, 8), longer = Pattern(61234, 9);
+  const auto archive = testing::WriteArchive(
+      {testing::Raw("BLOCK.ZIP", block), testing::Raw("EMPTY.ZIP", {}), testing::Raw("LONGER.ZIP", longer)});
+  for (Mode mode : {Mode::kSmall, Mode::kExtended}) {
+    testing::TestStore t = testing::OpenStore(archive, mode);
+    for (const char* name : {"block.zip", "EMPTY.ZIP", "LONGER.ZIP"}) ExtractStoredFile(t.store(), Name12(name));
+    EXPECT_EQ(ReadFile("BLOCK.ZIP"), block);
+    EXPECT_TRUE(fs::exists("EMPTY.ZIP"));
+    EXPECT_EQ(fs::file_size("EMPTY.ZIP"), 0u);
+    EXPECT_EQ(ReadFile("LONGER.ZIP"), longer);
+  }
+}
+
+TEST_F(ExportFixture, AFullDiskStopsTheProgramAndLeavesNoShortFile) {
+  const auto archive = testing::WriteArchive({testing::Raw("BIG.ZIP", Pattern(100000, 10)),
+                                              testing::Page("HOSSZU.TXT", "T\n" + std::string(70000, 'x'))});
+  testing::TestStore t = testing::OpenStore(archive, Mode::kExtended);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit limit = old;
+  limit.rlim_cur = 50000;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  int bigCode = 0, articleCode = 0;
+  try {
+    ExtractStoredFile(t.store(), Name12("BIG.ZIP"));
+  } catch (const ProgramExit& e) {
+    bigCode = e.code;
+  }
+  try {
+    ExportArticle(t.store(), Name12("HOSSZU.TXT"));
+  } catch (const ProgramExit& e) {
+    articleCode = e.code;
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(bigCode, EFBIG);
+  EXPECT_EQ(articleCode, EFBIG);
+  EXPECT_FALSE(fs::exists("BIG.ZIP"));
+  EXPECT_FALSE(fs::exists("HOSSZU.TXT"));
+}
+
+TEST_F(ExportFixture, EveryArticleButTheBookmarkPage) {
+  const auto archive = testing::WriteArchive({testing::Page("A.TXT", "A\n1"), testing::Page("BOOKMARK.TXT", "B\n2"),
+                                              testing::Raw("P.PCX", {1}), testing::Page("SEARCH.TXT", "S\n3")});
+  testing::TestStore t = testing::OpenStore(archive, Mode::kSmall);
+  ExportAllArticles(t.store());
+  EXPECT_EQ(Exported("A.TXT"), "1");
+  EXPECT_EQ(Exported("SEARCH.TXT"), "3");
+  EXPECT_FALSE(fs::exists("BOOKMARK.TXT"));
+  EXPECT_FALSE(fs::exists("P.PCX"));
+}
+
+}  // namespace
+}  // namespace vmx::archive
