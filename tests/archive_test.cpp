@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -200,6 +201,7 @@ TEST_F(ExportFixture, AFullDiskStopsTheProgramAndLeavesNoShortFile) {
   const auto archive = testing::WriteArchive({testing::Raw("BIG.ZIP", Pattern(100000, 10)),
                                               testing::Page("HOSSZU.TXT", "T\n" + std::string(70000, 'x'))});
   testing::TestStore t = testing::OpenStore(archive, Mode::kExtended);
+  std::signal(SIGXFSZ, SIG_IGN);
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
   rlimit limit = old;
@@ -224,7 +226,7 @@ TEST_F(ExportFixture, AFullDiskStopsTheProgramAndLeavesNoShortFile) {
 }
 
 TEST_F(ExportFixture, EveryArticleButTheBookmarkPage) {
-  const auto archive = testing::WriteArchive({testing::Page("A.TXT", "A\n1"), testing::Page("BOOKMARK.TXT", "B\n2"),
+  const auto archive = testing::WriteArchive({testing::Page("A.TXT", "A\n1"), testing::Raw("BOOKMARK.TXT", std::vector<std::uint8_t>(1177, 32)),
                                               testing::Raw("P.PCX", {1}), testing::Page("SEARCH.TXT", "S\n3")});
   testing::TestStore t = testing::OpenStore(archive, Mode::kSmall);
   ExportAllArticles(t.store());

@@ -1,1 +1,200 @@
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "common/code_page.h"
+#include "common/program_exit.h"
+#include "driver/console.h"
+#include "driver/fatal.h"
+#include "platform/close_signal.h"
+#include "tests/support/test_support.h"
+
+namespace vmx::driver {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CapturedStdout;
+
+std::string Banner() {
+  const auto b = BannerText();
+  return CodePageToUtf8(b);
+}
+
+std::vector<std::uint8_t> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A small issue with the pages the driver opens by name.
+struct DriverFixture : ::testing::Test {
+  testing::ScratchFolder folder;
+  ArchiveSettings archive;
+  std::vector<tools::StoredFile> Files(std::size_t filler = 1000) {
+    return {testing::Page("FOMENU.TXT", "Főmenü\nElső sor\n"),
+            testing::Raw("FILLER.DAT", std::vector<std::uint8_t>(filler, 7)),
+            testing::Raw("ORBFACE.PCX", {}), testing::Raw("MENUKEP.PCX", {}),
+            testing::Page("SEARCH.TXT", "Keresés\nmég semmi\n")};
+  }
+  void SetUp() override { archive = testing::WriteArchive(Files(), 3); }
+
+  struct Run {
+    int code;
+    std::string console;
+  };
+  Run RunWith(const std::string& script, std::vector<std::string> arguments = {}, platform::Settings settings = {}) {
+    auto pc = testing::MakePc(script, settings);
+    int code = -1;
+    const std::string console = CapturedStdout([&] { code = testing::RunToEnd(*pc, arguments, archive); });
+    return {code, console};
+  }
+};
+
+// The title waits for a key; Esc asks to leave; i confirms.
+constexpr const char* kLeave = "key Enter\nkey Esc\nkey i\n";
+
+TEST_F(DriverFixture, FatalStartUpErrorsPrintTheirMessageAndCode) {
+  struct Case {
+    const char* what;
+    std::function<void(platform::Settings&)> setUp;
+    std::vector<std::string> arguments;
+    int code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no VESA", [](platform::Settings& s) { s.vesaPresent = false; }, {}, 5,
+       "   Hiba: nem találtam VESA SVGA-t (tölts be egy drivert, pl. UNIVBE)"},
+      {"no archive", [](platform::Settings&) { fs::remove(kArchiveFile); }, {}, 3, "   Hiba: Hiányzik a .DAT file!!!"},
+      {"archive not writable",
+       [](platform::Settings&) {
+         fs::remove(kArchiveFile);
+         fs::create_directory(kArchiveFile);
+       },
+       {}, 3, "   Hiba: Hiányzik a .DAT file!!!"},
+      {"one buffer", [](platform::Settings& s) { s.dosMemoryBytes = 50000; }, {}, 2,
+       "   Hiba: Nincs elég memória!!! (Ugy 250K kellene...)"},
+      {"no room for sound", [](platform::Settings& s) { s.dosMemoryBytes = 250000; }, {}, 6,
+       "   Hiba: Nincs elég memória (500K kellene, vagy NOSOUND opció!)"},
+      {"NOSOUND only second", [](platform::Settings& s) { s.dosMemoryBytes = 250000; }, {"X", "NOSOUND"}, 6,
+       "   Hiba: Nincs elég memória (500K kellene, vagy NOSOUND opció!)"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    platform::Settings settings;
+    c.setUp(settings);
+    const Run run = RunWith(kLeave, c.arguments, settings);
+    EXPECT_EQ(run.code, c.code) << c.what;
+    EXPECT_EQ(run.console, "\n" + Banner() + "\n\n" + c.message + "\n") << c.what;
+    if (fs::is_directory(kArchiveFile)) fs::remove(kArchiveFile);
+  }
+}
+
+TEST_F(DriverFixture, MessagesWithoutABannerOrWithoutText) {
+  auto pc = testing::MakePc();
+  graphics::Screen screen{pc.get()};
+  for (const auto& [code, expected] : {std::pair{99, std::string("\nEZ A RÉSZ MÉG NINCS BEFEJEZVE!\n")}, {4, ""}}) {
+    int exitCode = -1;
+    const std::string console = CapturedStdout([&] {
+      try {
+        FatalError(screen, static_cast<std::uint8_t>(code));
+      } catch (const ProgramExit& e) {
+        exitCode = e.code;
+      }
+    });
+    EXPECT_EQ(exitCode, code);
+    EXPECT_EQ(console, expected);
+  }
+}
+
+TEST_F(DriverFixture, TheFirstParameterDecidesSoundAndTheBatch) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int code;
+    bool batch;
+  };
+  const Case cases[] = {
+      {{"/nosound"}, 0, false},   {{"NOSOUNDKIMENT"}, 0, true}, {{"kiment", "x"}, 0, true},
+      {{"xkimentx"}, 0, true},
+  };
+  for (const Case& c : cases) {
+    platform::Settings settings;
+    settings.dosMemoryBytes = 250000;  // with sound this would stop the start
+    const Run run = RunWith(kLeave, c.arguments, settings);
+    EXPECT_EQ(run.code, c.code) << c.arguments[0];
+    const bool batch = run.console.find(" A cikkek kimentése folyamatban.... \n") != std::string::npos;
+    EXPECT_EQ(batch, c.batch) << c.arguments[0];
+  }
+}
+
+TEST_F(DriverFixture, ExtendedMemoryNeedsMoreThanTheRequirement) {
+  // 1000 + small pages: every entry under 1 KB, so the requirement is 512 KB.
+  const std::string smallMode = "\n nO(T eNOUGH) xMS! sMALL mEMORY mODE sTARTED.... \n";
+  for (const auto& [free, extended] : {std::pair{512, false}, {513, true}, {0, false}}) {
+    platform::Settings settings;
+    settings.xmsLargestFreeKb = static_cast<std::uint16_t>(free);
+    const Run run = RunWith(kLeave, {}, settings);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.console.find(smallMode) != std::string::npos, !extended) << free;
+    EXPECT_EQ(run.console.find("  pUMPIN' uP dA sTUFF 2 xMS: [] dONE \n") != std::string::npos, extended) << free;
+  }
+  platform::Settings noDriver;
+  noDriver.xmsLargestFreeKb.reset();
+  EXPECT_NE(RunWith(kLeave, {}, noDriver).console.find(smallMode), std::string::npos);
+}
+
+TEST_F(DriverFixture, TheProgressLineCountsDotsPerDotUnit) {
+  // 300000 bytes in one entry: 292 KB, a dot unit of 9; ten full reads of 29
+  // KB give 3 dots each, and the eleventh read is empty.
+  archive = testing::WriteArchive({testing::Raw("BIG.DAT", std::vector<std::uint8_t>(300000, 1)),
+                                   testing::Page("FOMENU.TXT", "F\n"), testing::Page("SEARCH.TXT", "S\n")});
+  const Run run = RunWith(kLeave);
+  EXPECT_NE(run.console.find("  pUMPIN' uP dA sTUFF 2 xMS: [" + std::string(30, '.') + "] dONE \n"), std::string::npos)
+      << run.console;
+}
+
+TEST_F(DriverFixture, SmallMemoryExitCutsTheSearchResultsOff) {
+  const std::vector<std::uint8_t> before = ReadFile(kArchiveFile);
+  platform::Settings small;
+  small.xmsLargestFreeKb = 100;
+  EXPECT_EQ(RunWith(kLeave, {}, small).code, 0);
+  const std::size_t search = archive::FindEntry(archive.directory, Name12("SEARCH.TXT"));
+  const std::vector<std::uint8_t> after = ReadFile(kArchiveFile);
+  ASSERT_EQ(after.size(), archive.baseOffset + archive.directory[search].offset + 2);
+  EXPECT_TRUE(std::equal(after.begin(), after.end(), before.begin()));
+
+  const std::vector<std::uint8_t> cut = ReadFile(kArchiveFile);
+  EXPECT_EQ(RunWith(kLeave).code, 0);  // extended memory leaves the file as it is
+  EXPECT_EQ(ReadFile(kArchiveFile), cut);
+}
+
+TEST_F(DriverFixture, ANormalExitWritesTheSettings) {
+  const Run run = RunWith(kLeave);
+  EXPECT_EQ(run.code, 0);
+  const std::vector<std::uint8_t> cfg = ReadFile("VELMORAX.CFG");
+  ASSERT_EQ(cfg.size(), 772u);
+  EXPECT_EQ(cfg[0], 0);
+  EXPECT_EQ(cfg[1], 180);
+  EXPECT_TRUE(run.console.ends_with(Banner() + "\n\n")) << run.console;
+}
+
+TEST_F(DriverFixture, AStopFromOutsideEndsLikeAConfirmedExit) {
+  platform::ClearCloseSignal();
+  platform::InstallCloseSignals();
+  auto pc = testing::MakePc("key Enter\n");
+  pc->PressKey(platform::CharacterKey('x'));
+  std::raise(SIGTERM);
+  int code = -1;
+  CapturedStdout([&] { code = testing::RunToEnd(*pc, {}, archive); });
+  platform::ClearCloseSignal();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(fs::file_size("VELMORAX.CFG"), 772u);
+}
+
+TEST_F(DriverFixture, AScriptThatRunsOutEndsWith250) {
+  EXPECT_EQ(RunWith("key Enter\n").code, 250);
+  EXPECT_FALSE(fs::exists("VELMORAX.CFG"));
+}
+
+}  // namespace
+}  // namespace vmx::driver

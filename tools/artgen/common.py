@@ -160,8 +160,9 @@ def smoothstep(e0, e1, x):
 
 
 def mix(a, b, t):
+    """Blend colours a and b (trailing axis r, g, b) by a weight per pixel."""
     t = np.asarray(t, dtype=np.float64)
-    if t.ndim and t.ndim < np.ndim(a):
+    if t.ndim:
         t = t[..., None]
     return np.asarray(a, dtype=np.float64) * (1 - t) + np.asarray(b, dtype=np.float64) * t
 

@@ -18,6 +18,7 @@ namespace vmx::tools {
 namespace {
 
 constexpr std::uint32_t kBookmarkSlot = 10000;
+constexpr std::uint32_t kLongestBookmarkPage = 1177;
 constexpr std::size_t kIssueEntries = 57;
 
 std::string ReadText(const std::string& path) {
@@ -155,7 +156,12 @@ void CheckDirectory(const archive::ArchiveDirectory& directory, Rules rules) {
     expectedOffset += e.size;
     if (Type(name) != "TXT" && e.pageCount != 0) fail("only pages have a page count");
     if (name == "SEARCH.TXT" && i != directory.Count()) fail("SEARCH.TXT must be the last entry");
-    if (name == "BOOKMARK.TXT" && e.size != kBookmarkSlot) fail("BOOKMARK.TXT must own a slot of 10000 bytes");
+    if (name == "BOOKMARK.TXT" && e.size < kLongestBookmarkPage) {
+      fail("BOOKMARK.TXT must own a slot that holds the longest bookmark page (1177 bytes)");
+    }
+    if (name == "BOOKMARK.TXT" && rules == Rules::kIssue && e.size != kBookmarkSlot) {
+      fail("BOOKMARK.TXT must own a slot of 10000 bytes");
+    }
   }
   if (expectedOffset > 0xFFFF0000u) throw BuildError("the archive is too large");
   if (rules == Rules::kGeneral) return;
@@ -189,7 +195,7 @@ void CheckDirectory(const archive::ArchiveDirectory& directory, Rules rules) {
 
 std::vector<std::uint8_t> ScrambledArchive(const BuiltIssue& issue, std::uint16_t baseOffset, std::uint8_t key) {
   // Bytes in front of the first stored file belong to no entry.
-  std::vector<std::uint8_t> out(baseOffset, key);
+  std::vector<std::uint8_t> out(baseOffset, 0);
   out.insert(out.end(), issue.archive.begin(), issue.archive.end());
   for (std::size_t i = baseOffset; i < out.size(); ++i) out[i] ^= key;
   return out;
