@@ -1,13 +1,23 @@
 #include "archive/page_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "archive/xms_store.h"
 
 namespace vmx::archive {
 
 void Scramble(std::span<std::uint8_t> bytes, std::uint8_t key) {
-  for (std::uint8_t& b : bytes) b ^= key;
+  // Eight bytes at a time: the whole archive passes through here at start-up.
+  const std::uint64_t wide = 0x0101010101010101ull * key;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    word ^= wide;
+    std::memcpy(bytes.data() + i, &word, 8);
+  }
+  for (; i < bytes.size(); ++i) bytes[i] ^= key;
 }
 
 namespace {
