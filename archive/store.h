@@ -43,6 +43,7 @@ struct Store {
   platform::ConventionalMemory* memory = nullptr;
   DosBuffer pageBuffer;
   DosBuffer transferBuffer;
+  DosBuffer lineBuffer;  // one generated line on its way into extended memory
   std::size_t currentEntry = 0;  // whose window is in the page buffer
 };
 

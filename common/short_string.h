@@ -54,7 +54,7 @@ class ShortString {
   }
   constexpr void Clear() { length_ = 0; }
   // Shortens; a longer length than held is ignored.
-  constexpr void Truncate(std::size_t length) { length_ = std::min<std::size_t>(length_, length); }
+  constexpr void Truncate(std::size_t length) { length_ = static_cast<std::uint8_t>(std::min<std::size_t>(length_, length)); }
   constexpr void RemoveLast() {
     if (length_ > 0) --length_;
   }

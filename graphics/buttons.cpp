@@ -1,20 +1,116 @@
 #include "graphics/buttons.h"
 
-namespace vmx::graphics {
+#include <optional>
+#include <string_view>
 
-void ShowButton(Graphics& g, archive::Store&, Button button, bool pressed) {
-  g.buttonPressed[static_cast<std::size_t>(button)] = pressed;
+#include "archive/directory.h"
+#include "graphics/pcx.h"
+#include "graphics/pointer.h"
+
+namespace vmx::graphics {
+namespace {
+
+struct Look {
+  std::string_view picture;
+  std::uint16_t x;
+  std::uint16_t y;
+};
+
+// Pressed (B_, also shown while the button is unavailable) and released
+// (K_) looks, in the order of `Button`. Most pairs sit a few pixels apart.
+struct ButtonLooks {
+  Look pressed;
+  Look released;
+};
+
+constexpr std::array<ButtonLooks, 7> kButtons = {{
+    {{"B_BACK.PCX", 110, 417}, {"K_BACK.PCX", 114, 418}},
+    {{"B_MENU.PCX", 195, 450}, {"K_MENU.PCX", 196, 451}},
+    {{"B_BAL.PCX", 5, 424}, {"K_BAL.PCX", 9, 423}},
+    {{"B_JOBB.PCX", 54, 426}, {"K_JOBB.PCX", 57, 427}},
+    {{"B_SAVE.PCX", 472, 420}, {"K_SAVE.PCX", 474, 419}},
+    {{"B_DOS.PCX", 559, 444}, {"K_DOS.PCX", 560, 445}},
+    {{"B_HELP.PCX", 284, 419}, {"K_HELP.PCX", 284, 419}},
+}};
+static_assert(kButtons.size() == static_cast<std::size_t>(Button::kHelp) + 1);
+
+// Screen rectangles, bounds included.
+struct Area {
+  std::uint16_t left, top, right, bottom;
+  bool Holds(std::uint16_t x, std::uint16_t y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+constexpr std::string_view kExitBox = "KILEP.PCX";
+constexpr std::uint16_t kExitBoxX = 200;
+constexpr std::uint16_t kExitBoxY = 200;
+constexpr Area kYesArea = {345, 215, 370, 245};
+constexpr Area kNoArea = {380, 215, 400, 245};
+constexpr std::uint8_t kYes = 'I';  // igen
+constexpr std::uint8_t kNo = 'N';
+constexpr std::uint8_t kArrow = 1;
+constexpr std::uint8_t kHand = 2;
+
+void DrawLook(Graphics& g, archive::Store& store, const Look& look) {
+  DrawPicture(g, store, Name12(look.picture), look.x, look.y);
 }
 
-bool ConfirmExit(Graphics& g, archive::Store&) {
-  for (;;) {
-    std::uint8_t c = g.Pc().ReadKey();
-    if (c == 0) {
-      g.Pc().ReadKey();
-      continue;
-    }
-    return c == 'I' || c == 'i';
+// Follows the mouse, and shows the hand over either answer.
+void TrackPointer(Graphics& g) {
+  Pointer& p = g.pointer;
+  if (!p.mousePresent || (MouseX(g.Pc()) == p.x && MouseY(g.Pc()) == p.y)) return;
+  HidePointer(g.screen, p);
+  ShowPointer(g.screen, p);
+  const bool overAnswer = kYesArea.Holds(p.x, p.y) || kNoArea.Holds(p.x, p.y);
+  SetPointerShape(g.screen, p, overAnswer ? kHand : kArrow);
+}
+
+void WaitForRelease(Graphics& g, bool (*button)(platform::Platform&, const Pointer&)) {
+  while (button(g.Pc(), g.pointer)) {
   }
+}
+
+}  // namespace
+
+void ShowButton(Graphics& g, archive::Store& store, Button button, bool pressed) {
+  const ButtonLooks& looks = kButtons[static_cast<std::size_t>(button)];
+  bool& shownPressed = g.buttonPressed[static_cast<std::size_t>(button)];
+  HidePointer(g.screen, g.pointer);
+  if (pressed && !shownPressed) DrawLook(g, store, looks.pressed);
+  if (!pressed && shownPressed) DrawLook(g, store, looks.released);
+  shownPressed = pressed;
+  ShowPointer(g.screen, g.pointer);
+}
+
+bool ConfirmExit(Graphics& g, archive::Store& store) {
+  platform::Platform& pc = g.Pc();
+  HidePointer(g.screen, g.pointer);
+  DrawPicture(g, store, Name12(kExitBox), kExitBoxX, kExitBoxY);
+  ShowPointer(g.screen, g.pointer);
+
+  std::optional<std::uint8_t> answer;
+  while (!answer) {
+    TrackPointer(g);
+    if (pc.KeyPressed()) {
+      const std::uint8_t c = archive::UpperCaseByte(pc.ReadKey());
+      // Arrows, function keys and the like answer nothing; their scan code goes.
+      if (c != 0) {
+        answer = c;
+      } else {
+        pc.ReadKey();
+      }
+    }
+    if (MouseRightButton(pc, g.pointer)) {
+      WaitForRelease(g, MouseRightButton);
+      answer = kNo;
+    }
+    // A left click anywhere but on yes, the no area and off the box alike, declines.
+    if (MouseLeftButton(pc, g.pointer)) {
+      WaitForRelease(g, MouseLeftButton);
+      answer = kYesArea.Holds(g.pointer.x, g.pointer.y) ? kYes : kNo;
+    }
+  }
+  HidePointer(g.screen, g.pointer);
+  return *answer == kYes;
 }
 
 }  // namespace vmx::graphics

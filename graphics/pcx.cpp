@@ -1,14 +1,180 @@
 #include "graphics/pcx.h"
 
-namespace vmx::graphics {
+#include <optional>
 
-void DrawPicture(Graphics&, archive::Store&, const Name12&, std::uint16_t, std::uint16_t) {}
+#include "archive/export.h"
+#include "archive/page_reader.h"
+#include "graphics/pointer.h"
+
+namespace vmx::graphics {
+namespace {
+
+using archive::kBufferBytes;
+
+// The header and the palette are counted as taken before the first image
+// byte, so the count reaches the stored size exactly at the palette marker.
+constexpr std::uint32_t kTakenAtStart = kPcxHeaderBytes + kPcxPaletteBytes;
+// The smallest stored size that holds a header, a marker and a palette.
+constexpr std::uint32_t kSmallestPicture = kTakenAtStart + 1;
+constexpr std::uint8_t kCountBase = 192;
+constexpr std::uint16_t kWidestPicture = 640;
+constexpr std::uint16_t kLowResWidth = 320;
+constexpr std::uint16_t kLowResHeight = 200;
+constexpr std::uint8_t kF2Scan = 0x3C;
+
+struct OpenedPicture {
+  std::size_t index = 0;
+  std::uint32_t size = 0;
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
+};
+
+std::uint16_t HeaderWord(const archive::DosBuffer& header, std::size_t at) {
+  return static_cast<std::uint16_t>(header.bytes[at] | (header.bytes[at + 1] << 8));
+}
+
+// Finds the picture, reads its header and leaves the reader on its first
+// image byte. Nothing comes of a name the directory does not hold, nor of
+// a stored file too small to be a picture at all.
+std::optional<OpenedPicture> OpenPicture(Graphics& g, archive::Store& store, Name12 name) {
+  archive::UpperCaseName(name);
+  const std::size_t index = archive::FindEntry(store.directory, name);
+  if (index == 0) return std::nullopt;
+  OpenedPicture picture{index, store.directory[index].size};
+  if (picture.size < kSmallestPicture) return std::nullopt;
+  archive::OpenStoredFile(store, index, 0);
+  archive::ReadStoredBlock(store, g.pictureHeader, kPcxHeaderBytes);
+  const std::uint16_t xMin = HeaderWord(g.pictureHeader, 4);
+  const std::uint16_t yMin = HeaderWord(g.pictureHeader, 6);
+  const std::uint16_t xMax = HeaderWord(g.pictureHeader, 8);
+  const std::uint16_t yMax = HeaderWord(g.pictureHeader, 10);
+  picture.width = static_cast<std::uint16_t>(xMax - xMin + 1);
+  picture.height = static_cast<std::uint16_t>(yMax - yMin + 1);
+  archive::OpenStoredFile(store, index, kPcxHeaderBytes);
+  return picture;
+}
+
+// The run-length coded bytes of one picture, taken one at a time out of
+// 30000-byte blocks in the transfer buffer.
+class ImageBytes {
+ public:
+  ImageBytes(archive::Store& store, std::uint32_t size) : store_(store), size_(size) {}
+
+  // The palette marker is reached: nothing from here on is drawn.
+  bool AtEnd() const { return taken_ >= size_; }
+  bool LastBlockEmpty() const { return lastBlockBytes_ == 0; }
+
+  std::uint8_t Take() {
+    ++taken_;
+    if (blockPosition_ > kBufferBytes) {
+      lastBlockBytes_ = archive::ReadStoredBlock(store_, store_.transferBuffer, kBufferBytes);
+      // A byte dropped right at the block's end leaves the position one
+      // further on, which skips the new block's first byte as it should.
+      blockPosition_ -= kBufferBytes;
+    }
+    return store_.transferBuffer.At(static_cast<std::int32_t>(blockPosition_++));
+  }
+
+  // The pad byte that makes an odd-width row even: counted, never drawn.
+  void Skip() {
+    ++taken_;
+    ++blockPosition_;
+  }
+
+ private:
+  archive::Store& store_;
+  std::uint32_t size_;
+  std::uint32_t taken_ = kTakenAtStart;
+  std::uint32_t blockPosition_ = kBufferBytes + 1;  // the first byte loads the first block
+  std::uint32_t lastBlockBytes_ = kBufferBytes;
+};
+
+// Hands every pixel of the picture, in stream order, to `output`. A run is
+// cut short the moment the count reaches the stored size, so neither the
+// marker nor a run whose colour would be the marker is ever drawn.
+template <typename Output>
+void Decode(ImageBytes& bytes, bool stopAtEmptyBlock, Output output) {
+  while (!bytes.AtEnd() && !(stopAtEmptyBlock && bytes.LastBlockEmpty())) {
+    const std::uint8_t b = bytes.Take();
+    std::uint8_t run = 1;
+    std::uint8_t colour = b;
+    if (b > kCountBase) {
+      run = static_cast<std::uint8_t>(b - kCountBase);
+      colour = bytes.Take();
+    }
+    for (; run > 0 && !bytes.AtEnd(); --run) output(colour);
+  }
+}
+
+}  // namespace
+
+void DrawPicture(Graphics& g, archive::Store& store, const Name12& name, std::uint16_t x, std::uint16_t y) {
+  const std::optional<OpenedPicture> picture = OpenPicture(g, store, name);
+  // Past 640 pixels the step to the next row would run backwards.
+  if (!picture || picture->width == 0 || picture->width > kWidestPicture) return;
+  const std::uint32_t width = picture->width;
+  const bool oddWidth = width % 2 != 0;
+
+  ImageBytes bytes(store, picture->size);
+  WindowCursor cursor(g.screen);
+  cursor.Start(std::uint32_t{y} * kScreenWidth + x);
+  std::uint32_t column = 1;
+  Decode(bytes, true, [&](std::uint8_t colour) {
+    // The screen's last column is never written, even by a picture at x = 0.
+    if (column < kScreenWidth) cursor.Write(colour);
+    ++column;
+    if (column <= width) {
+      cursor.Advance(1);
+      return;
+    }
+    // The pixel step and the row step together, so one bank test covers both.
+    column = 1;
+    cursor.Advance(1 + kScreenWidth - width);
+    if (oddWidth) bytes.Skip();
+  });
+}
+
 void ShowFullScreenPicture(Graphics& g, archive::Store& store, const Name12& name, bool wait) {
+  const std::optional<OpenedPicture> picture = OpenPicture(g, store, name);
+  if (!picture) return;
+  if (picture->width == kLowResWidth && picture->height == kLowResHeight) SetLowResMode(g.screen);
+  // Built in the dark, shown at once when its colours arrive.
+  BlackPalette(g.Pc());
+
+  ImageBytes bytes(store, picture->size);
+  WindowCursor cursor(g.screen);
+  cursor.Start(0);
+  // One stream from the first byte on: it lines up only at the mode's width.
+  Decode(bytes, false, [&](std::uint8_t colour) {
+    cursor.Write(colour);
+    cursor.Advance(1);
+  });
+
+  archive::OpenStoredFile(store, picture->index, picture->size - kPcxPaletteBytes);
+  archive::ReadStoredBlock(store, g.picturePalette, kPcxPaletteBytes);
+  LoadPicturePalette(g.Pc(), g.picturePalette.bytes.first<kPcxPaletteBytes>());
+
   if (wait) {
     PictureWait(g, store, name);
     SetGraphicsMode(g.screen);
   }
 }
-void PictureWait(Graphics& g, archive::Store&, const Name12&) { g.Pc().ReadKey(); }
+
+void PictureWait(Graphics& g, archive::Store& store, const Name12& name) {
+  platform::Platform& pc = g.Pc();
+  // Keys typed while the picture was decoded do not end the wait.
+  while (pc.KeyPressed()) pc.ReadKey();
+
+  for (;;) {
+    if (pc.KeyPressed()) {
+      // Both halves of an extended key are read together, so that the scan
+      // code never reaches the viewer as a character of its own.
+      if (pc.ReadKey() == 0 && pc.ReadKey() == kF2Scan) archive::ExtractStoredFile(store, name);
+      return;
+    }
+    // The press ends the wait; its release is the next reader's business.
+    if (MouseRightButton(pc, g.pointer) || MouseLeftButton(pc, g.pointer)) return;
+  }
+}
 
 }  // namespace vmx::graphics

@@ -118,10 +118,10 @@ TEST(HeadlessInput, AClickIsReleasedOnALaterPoll) {
   pc->MouseReset();
   int polls = 0;
   while ((pc->MouseButtons().buttons & 1) == 0) ++polls;
-  EXPECT_LT(polls, 10);
+  EXPECT_LT(polls, 20);
   EXPECT_EQ(pc->MousePosition().x, 30);
   while ((pc->MouseButtons().buttons & 1) != 0) ++polls;
-  EXPECT_LT(polls, 20);
+  EXPECT_LT(polls, 40);
 }
 
 TEST(HeadlessInput, TheRunEndsWhenTheScriptRunsOut) {
@@ -140,8 +140,7 @@ TEST(Mouse, PositionsStayInTheRangeTheProgramSet) {
   pc->MouseReset();
   pc->MouseSetHorizontalRange(1, 620);
   pc->MouseSetVerticalRange(1, 460);
-  pc->MouseButtons();
-  pc->MouseButtons();
+  for (int i = 0; i < 8; ++i) pc->MouseButtons();
   EXPECT_EQ(pc->MousePosition().x, 620);
   EXPECT_EQ(pc->MousePosition().y, 1);
 }
@@ -151,7 +150,7 @@ TEST(Mouse, WithoutADriverNothingAnswers) {
   settings.mousePresent = false;
   auto pc = testing::MakePc("press left\n", settings);
   EXPECT_EQ(pc->MouseReset(), 0);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(pc->MouseButtons().buttons, 0);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(pc->MouseButtons().buttons, 0);
 }
 
 TEST(Dac, PortsTakeAnIndexThenThreeComponents) {

@@ -9,6 +9,7 @@
 #include "graphics/graphics.h"
 #include "music/music.h"
 #include "viewer/history.h"
+#include "viewer/page_layout.h"
 #include "viewer/settings.h"
 
 namespace vmx::viewer {
@@ -23,6 +24,10 @@ struct Viewer {
   music::Music& music;
   PageHistory history;
   SettingsRecord settings;
+  Page page;
+  bool mouseMoved = false;  // the last event ReadCommand took was a movement
+
+  PageView View() { return {g, store, page}; }
 };
 
 // Shows `name` (upper case, a stored text file) at `page`, selecting `link`;

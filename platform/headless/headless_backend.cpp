@@ -21,7 +21,7 @@ void HeadlessBackend::Poll(Platform& pc, bool found) {
     emptyPolls_ = 0;
     return;
   }
-  if (++emptyPolls_ < 2) return;
+  if (++emptyPolls_ < kWaitingPolls) return;
   emptyPolls_ = 0;
   if (next_ == script_.size()) {
     throw ProgramExit{kScriptEnded, "input script ended while the magazine waits for input"};

@@ -1,8 +1,10 @@
 #pragma once
 // The backend for tests and batch runs: no window, virtual time, and input
 // from a script. The script's next event is taken when the program shows it
-// is waiting: after two polls in a row that found nothing, so that a poll
-// which only empties the keyboard buffer never swallows a scripted key.
+// is waiting: after several polls in a row that found nothing. A poll that
+// only empties the keyboard buffer, or the rest of a polling pass after an
+// answer has arrived, is never taken for waiting, so it neither swallows a
+// scripted key nor ends the run.
 
 #include <cstdint>
 #include <string>
@@ -30,6 +32,8 @@ class HeadlessBackend : public Backend {
   std::vector<ScriptLine> script_;
   std::size_t next_ = 0;
   std::string shotDirectory_;
+  // More than the polls of one pass of any waiting loop of the magazine.
+  static constexpr int kWaitingPolls = 8;
   int emptyPolls_ = 0;
   std::uint64_t clockMs_ = 0;
 };

@@ -52,13 +52,13 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--preview", help="directory for RGB previews (outside the repository)")
     ap.add_argument("--only", help="comma-separated picture groups: menu,inline,gallery,kepek")
+    ap.add_argument("--gallery", help="comma-separated gallery pictures to remake (default: all)")
     args = ap.parse_args()
     groups = set((args.only or "menu,inline,gallery,kepek").split(","))
 
     import menu
     results = {}   # name -> (indexes, palette)
-    menukep = None
-    if groups & {"menu", "inline", "kepek"}:
+    if "menu" in groups:
         menukep = menu.build_menukep()
     if "menu" in groups:
         results["menukep"] = (menukep, mp.PALETTE)
@@ -71,7 +71,8 @@ def main():
             results[name] = (pic, mp.PALETTE)
     if "gallery" in groups:
         import gallery
-        for name, (pic, pal) in gallery.build_all().items():
+        names = set(args.gallery.split(",")) if args.gallery else None
+        for name, (pic, pal) in gallery.build_all(names).items():
             results[name] = (pic, pal)
 
     failures = []
@@ -93,7 +94,7 @@ def main():
     failures += checks.odd_width_rule(results)
     if "kepek" in groups:
         import kepek
-        kepek.build(KEPEK, menukep)
+        kepek.build(KEPEK)
 
     if args.preview:
         os.makedirs(args.preview, exist_ok=True)

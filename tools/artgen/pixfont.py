@@ -52,6 +52,13 @@ GLYPHS = {
     " ": ["...", "...", "...", "...", "...", "...", "..."],
 }
 
+# capitals whose strokes would run together when smeared bold
+BOLD = {
+    "M": ["##...##", "###.###", "##.#.##", "##.#.##", "##...##", "##...##", "##...##"],
+    "W": ["##...##", "##...##", "##...##", "##.#.##", "##.#.##", "###.###", "##...##"],
+    "N": ["##...##", "###..##", "####.##", "##.####", "##..###", "##...##", "##...##"],
+}
+
 # accent marks: two rows above the capital, then one empty row
 ACCENTS = {
     "acute": ["...#.", "..#.."],
@@ -68,9 +75,9 @@ HEIGHT = 10   # 2 accent rows, 1 gap, 7 capital rows
 CAP_TOP = 3
 
 
-def glyph(ch):
+def glyph(ch, bold=False):
     base, accent = ACCENTED.get(ch, (ch, None))
-    rows = GLYPHS[base]
+    rows = BOLD[base] if bold and base in BOLD else GLYPHS[base]
     w = len(rows[0])
     g = np.zeros((HEIGHT, w), bool)
     for r, line in enumerate(rows):
@@ -78,6 +85,8 @@ def glyph(ch):
     if accent:
         for r, line in enumerate(ACCENTS[accent]):
             line = line[:w] if w >= 5 else line[1:1 + w]
+            if w > 5:
+                line = "." + line
             g[r, :len(line)] = [c == "#" for c in line]
     return g
 
@@ -87,8 +96,8 @@ def render(text, bold=False, spacing=1):
     Bold smears every dot one pixel to the right."""
     parts = []
     for i, ch in enumerate(text.upper()):
-        g = glyph(ch)
-        if bold:
+        g = glyph(ch, bold)
+        if bold and g.shape[1] < 7:
             g = np.concatenate([g, np.zeros((HEIGHT, 1), bool)], axis=1)
             g[:, 1:] |= g[:, :-1].copy()
         parts.append(g)

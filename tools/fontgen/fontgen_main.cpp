@@ -1,5 +1,6 @@
 // The font table as the build makes it: velmorax-fontgen SHEET OUTPUT.
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
   try {
     const vmx::tools::GlyphSheet sheet = vmx::tools::ParseGlyphSheet(text.str());
     std::ofstream out(outputPath, std::ios::binary | std::ios::trunc);
-    out << vmx::tools::FontTableSource(sheet, "graphics/font_glyphs.txt");
+    out << vmx::tools::FontTableSource(sheet, std::filesystem::path(sheetPath).filename().string());
     if (!out.flush()) {
       std::cerr << outputPath << ": cannot write the font table\n";
       return 1;

@@ -23,6 +23,14 @@ bool IsRow(std::string_view line) {
   return line.size() == kRowWidth && line.find_first_not_of(".#") == std::string_view::npos;
 }
 
+// A glyph's name goes into a // comment of the generated source, where a
+// backslash at the end would swallow the next line.
+std::string CommentSafe(std::string_view name) {
+  std::string safe;
+  for (char c : name) safe.push_back(c >= ' ' && c <= '~' && c != '\\' ? c : '?');
+  return safe;
+}
+
 bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
 // The glyph being read: which one, where its header stood, rows so far.
@@ -32,11 +40,9 @@ struct OpenGlyph {
   std::size_t rows = 0;
 };
 
-void RequireComplete(const std::optional<OpenGlyph>& glyph, int line) {
-  if (glyph && glyph->rows < kGlyphRows) {
-    throw GlyphSheetError{line, "glyph @" + Hex(glyph->code) + " (line " + std::to_string(glyph->headerLine) +
-                                    ") has " + std::to_string(glyph->rows) + " rows, not 16"};
-  }
+GlyphSheetError ShortGlyph(const OpenGlyph& glyph, int line) {
+  return {line, "glyph @" + Hex(glyph.code) + " (line " + std::to_string(glyph.headerLine) + ") has " +
+                    std::to_string(glyph.rows) + " rows, not 16"};
 }
 
 }  // namespace
@@ -55,9 +61,7 @@ GlyphSheet ParseGlyphSheet(std::string_view text) {
 
     if (glyph && glyph->rows < kGlyphRows) {
       // The 16 rows follow their header with nothing between them.
-      if (!IsRow(line)) {
-        RequireComplete(glyph, lineNumber);
-      }
+      if (!IsRow(line)) throw ShortGlyph(*glyph, lineNumber);
       std::uint8_t bits = 0;
       for (std::size_t x = 0; x < kRowWidth; ++x) {
         if (line[x] == '#') bits = static_cast<std::uint8_t>(bits | (0x80 >> x));
@@ -79,8 +83,7 @@ GlyphSheet ParseGlyphSheet(std::string_view text) {
                               "glyph @" + Hex(code) + " is already drawn at line " + std::to_string(definedAt[code])};
       }
       definedAt[code] = lineNumber;
-      const std::string_view name = line.size() > 4 ? line.substr(4) : std::string_view{};
-      sheet.names[code] = std::string(name);
+      sheet.names[code] = CommentSafe(line.size() > 4 ? line.substr(4) : std::string_view{});
       glyph = OpenGlyph{code, lineNumber, 0};
       continue;
     }
@@ -90,7 +93,7 @@ GlyphSheet ParseGlyphSheet(std::string_view text) {
     }
     throw GlyphSheetError{lineNumber, "not a glyph header, a row of 8 '.' or '#', or a ';' comment"};
   }
-  RequireComplete(glyph, lineNumber + 1);
+  if (glyph && glyph->rows < kGlyphRows) throw ShortGlyph(*glyph, lineNumber + 1);
   for (std::size_t code = 0; code < kGlyphCount; ++code) {
     if (definedAt[code] == 0) throw GlyphSheetError{lineNumber + 1, "the sheet has no glyph @" + Hex(code)};
   }

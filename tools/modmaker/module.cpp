@@ -55,8 +55,8 @@ void CheckFits(const Module& module) {
   for (const Sample& s : module.samples) {
     if (s.data.size() % 2 != 0 || s.data.size() > kMaxSampleBytes)
       throw std::length_error("sample '" + s.name + "' has an odd length or is too long");
-    if (s.loopLength > 0 && (s.loopStart % 2 != 0 || s.loopLength % 2 != 0 ||
-                             s.loopStart + s.loopLength > s.data.size()))
+    if (s.loopLength > 0 &&
+        (s.loopStart % 2 != 0 || s.loopLength % 2 != 0 || s.loopStart + s.loopLength > s.data.size()))
       throw std::length_error("sample '" + s.name + "' has a loop outside its data");
   }
 }
@@ -87,8 +87,8 @@ std::vector<std::uint8_t> WriteModule(const Module& module) {
 
   PutText(out, 0, module.title, kTitleBytes);
   for (int i = 0; i < kMaxSamples; ++i) {
-    const Sample* sample = i < static_cast<int>(module.samples.size()) ? &module.samples[static_cast<std::size_t>(i)]
-                                                                       : nullptr;
+    const Sample* sample =
+        i < static_cast<int>(module.samples.size()) ? &module.samples[static_cast<std::size_t>(i)] : nullptr;
     PutSampleHeader(out, kTitleBytes + 30 * static_cast<std::size_t>(i), sample);
   }
   out[950] = static_cast<std::uint8_t>(module.order.size());

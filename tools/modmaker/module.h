@@ -48,9 +48,7 @@ struct Pattern {
   std::array<Cell, kRows * kChannels> cells{};
 
   Cell& At(int row, int channel) { return cells[static_cast<std::size_t>(row * kChannels + channel)]; }
-  const Cell& At(int row, int channel) const {
-    return cells[static_cast<std::size_t>(row * kChannels + channel)];
-  }
+  const Cell& At(int row, int channel) const { return cells[static_cast<std::size_t>(row * kChannels + channel)]; }
 };
 
 struct Sample {

@@ -19,14 +19,14 @@ constexpr int kDefaultTempo = 125;
 
 struct Line {
   int number = 0;
-  std::string text;                // without its comment, trimmed
+  std::string text;  // without its comment, trimmed
   std::vector<std::string> words;
 };
 
 // One row of a phrase, before the pattern places (and maybe transposes) it.
 struct Step {
   std::optional<int> note;
-  int instrument = 0;              // 1-based; 0 = the phrase's (or the reference's) instrument
+  int instrument = 0;  // 1-based; 0 = the phrase's (or the reference's) instrument
   std::uint8_t effect = 0;
   std::uint8_t param = 0;
 };
@@ -41,9 +41,7 @@ struct PatternSource {
   Pattern pattern;
 };
 
-bool IsBlockStart(const std::string& word) {
-  return word == "instrument" || word == "phrase" || word == "pattern";
-}
+bool IsBlockStart(const std::string& word) { return word == "instrument" || word == "phrase" || word == "pattern"; }
 
 bool IsName(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
@@ -108,7 +106,8 @@ std::optional<double> ParsePitch(std::string_view s) {
 class Parser {
  public:
   Parser(std::string_view text, std::string fileName) : file_(std::move(fileName)), lines_(SplitLines(text)) {
-    lastLine_ = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+    lastLine_ = std::max(1, static_cast<int>(std::count(text.begin(), text.end(), '\n')) +
+                                (text.empty() || text.back() == '\n' ? 0 : 1));
   }
 
   Module Compile() {
@@ -172,8 +171,8 @@ class Parser {
       const Line& line = lines_[at_++];
       if (line.words.size() == 1 && line.words[0] == "end") return body;
       if (IsBlockStart(line.words[0]))
-        Fail(head.number, head.words[0] + " '" + head.words[1] + "' has no 'end' before line " +
-                              std::to_string(line.number));
+        Fail(head.number,
+             head.words[0] + " '" + head.words[1] + "' has no 'end' before line " + std::to_string(line.number));
       body.push_back(&line);
     }
     Fail(head.number, head.words[0] + " '" + head.words[1] + "' has no 'end'");
@@ -223,7 +222,8 @@ class Parser {
                         : name == "sustain" ? &in.sustain
                         : name == "release" ? &in.release
                                             : nullptr;
-        if (field == nullptr) Fail(line.number, "envelope knows attack, decay, sustain and release, not '" + name + "'");
+        if (field == nullptr)
+          Fail(line.number, "envelope knows attack, decay, sustain and release, not '" + name + "'");
         *field = Number(line, value, name);
       }
     } else if (key == "length" || key == "loop" || key == "highpass") {
@@ -254,9 +254,11 @@ class Parser {
   }
 
   Oscillator OscillatorLine(const Line& line) const {
-    static const std::map<std::string, Wave, std::less<>> kWaves = {
-        {"square", Wave::Square}, {"saw", Wave::Saw}, {"triangle", Wave::Triangle},
-        {"sine", Wave::Sine},     {"noise", Wave::Noise}};
+    static const std::map<std::string, Wave, std::less<>> kWaves = {{"square", Wave::Square},
+                                                                    {"saw", Wave::Saw},
+                                                                    {"triangle", Wave::Triangle},
+                                                                    {"sine", Wave::Sine},
+                                                                    {"noise", Wave::Noise}};
     const auto& w = line.words;
     if (w.size() < 2 || !kWaves.contains(w[1]))
       Fail(line.number, "osc needs a wave: square, saw, triangle, sine or noise");
@@ -282,8 +284,10 @@ class Parser {
           Fail(line.number, "detune needs cents, not '" + value + "'");
         osc.detuneCents = cents;
       } else if (name == "level" || name == "duty" || name == "glide" || name == "decay") {
-        (name == "level" ? osc.level : name == "duty" ? osc.duty : name == "glide" ? osc.glide : osc.decay) =
-            Number(line, value, name);
+        (name == "level"   ? osc.level
+         : name == "duty"  ? osc.duty
+         : name == "glide" ? osc.glide
+                           : osc.decay) = Number(line, value, name);
       } else {
         Fail(line.number, "osc knows level, detune, duty, from, glide and decay, not '" + name + "'");
       }
@@ -380,12 +384,13 @@ class Parser {
     std::set<int> channels;
     for (const Line* line : body) {
       const int channel = Integer(*line, 0, 1, kChannels, "a pattern line starts with its channel, which");
-      if (!channels.insert(channel).second) Fail(line->number, "channel " + std::to_string(channel) + " is given twice");
+      if (!channels.insert(channel).second)
+        Fail(line->number, "channel " + std::to_string(channel) + " is given twice");
       std::vector<Cell> rows;
       for (std::size_t i = 1; i < line->words.size(); ++i) PlacePhrase(*line, line->words[i], rows);
       if (rows.size() != kRows)
-        Fail(line->number, "channel " + std::to_string(channel) + " has " + std::to_string(rows.size()) +
-                               " rows; a pattern has 64");
+        Fail(line->number,
+             "channel " + std::to_string(channel) + " has " + std::to_string(rows.size()) + " rows; a pattern has 64");
       for (int row = 0; row < kRows; ++row) source.pattern.At(row, channel - 1) = rows[static_cast<std::size_t>(row)];
     }
     patterns_[name] = source;
@@ -500,11 +505,9 @@ class Parser {
 
 }  // namespace
 
-ScoreError::ScoreError(const std::string& file, int line, const std::string& message)
-    : std::runtime_error(file + ":" + std::to_string(line) + ": " + message), line(line) {}
+ScoreError::ScoreError(const std::string& file, int atLine, const std::string& message)
+    : std::runtime_error(file + ":" + std::to_string(atLine) + ": " + message), line(atLine) {}
 
-Module CompileScore(std::string_view text, const std::string& fileName) {
-  return Parser(text, fileName).Compile();
-}
+Module CompileScore(std::string_view text, const std::string& fileName) { return Parser(text, fileName).Compile(); }
 
 }  // namespace vmx::tools::modmaker

@@ -12,7 +12,7 @@ namespace vmx::tools::modmaker {
 
 // A fault in a score; what() reads "file:line: message".
 struct ScoreError : std::runtime_error {
-  ScoreError(const std::string& file, int line, const std::string& message);
+  ScoreError(const std::string& file, int atLine, const std::string& message);
   int line;
 };
 

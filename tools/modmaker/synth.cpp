@@ -239,8 +239,7 @@ Sample Synthesize(const Instrument& in) {
   sample.loopStart = loopStart;
   sample.loopLength = loopLength;
   sample.data.resize(n);
-  for (std::size_t s = 0; s < n; ++s)
-    sample.data[s] = static_cast<std::int8_t>(std::lround(shaped[s] * kPeak / peak));
+  for (std::size_t s = 0; s < n; ++s) sample.data[s] = static_cast<std::int8_t>(std::lround(shaped[s] * kPeak / peak));
   // A player that has run off the end of a one-shot sample repeats its
   // first word, so that word is kept silent.
   if (loopLength == 0) sample.data[0] = sample.data[1] = 0;

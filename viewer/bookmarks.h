@@ -1,0 +1,18 @@
+#pragma once
+// Ten bookmarks, each one page of one stored text file, and the generated
+// page that lists them.
+
+#include <optional>
+
+#include "viewer/viewer.h"
+
+namespace vmx::viewer {
+
+// Alt+digit: the page on the screen goes into the slot.
+void SetBookmark(Viewer& v, std::size_t slot);
+// A digit: where the slot leads, or nothing when the slot is empty, names no
+// stored file, or names the page on the screen.
+std::optional<PageTarget> BookmarkTarget(Viewer& v, std::size_t slot);
+void BuildBookmarkPage(Viewer& v);
+
+}  // namespace vmx::viewer

@@ -1,0 +1,42 @@
+#include "viewer/generated_page.h"
+
+#include <algorithm>
+
+#include "archive/xms_store.h"
+
+namespace vmx::viewer {
+
+GeneratedPage StartGeneratedPage(archive::Store& store, const Name12& name) {
+  GeneratedPage page;
+  page.entry = archive::FindEntry(store.directory, name);
+  if (page.entry != 0) page.position = static_cast<std::uint32_t>(archive::ArchivePosition(store, page.entry, 0));
+  return page;
+}
+
+void WriteGeneratedLine(archive::Store& store, GeneratedPage& page, const String255& text) {
+  if (page.entry == 0) return;
+  String255 line = text;
+  line.Append(std::uint8_t{13});
+  line.Append(std::uint8_t{10});
+  const auto length = static_cast<std::uint32_t>(line.Length());
+  page.byteCount += length;
+
+  if (store.lineBuffer.bytes.empty()) {
+    // One byte more than the longest line: an odd move takes the byte behind it along.
+    const platform::FarPtr at = store.memory->DataBuffer(256);
+    store.lineBuffer = {at, store.memory->Bytes(at, 256)};
+  }
+  std::copy(line.Bytes().begin(), line.Bytes().end(), store.lineBuffer.bytes.begin());
+  if (store.xmsInUse) {
+    store.xms.cursor = page.position;
+    archive::XmsMoveToExtended(store.xms, store.xms.handle, store.lineBuffer.at, length, store.xms.cursor);
+    store.xms.cursor += length;
+  } else {
+    archive::Scramble(store.lineBuffer.bytes.first(length), store.key);
+    store.file->Seek(page.position);
+    store.file->Write(store.lineBuffer.bytes.first(length));
+  }
+  page.position += length;
+}
+
+}  // namespace vmx::viewer

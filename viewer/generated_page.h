@@ -1,0 +1,26 @@
+#pragma once
+// Pages the magazine writes itself (the search results, the bookmark page)
+// go line by line into their stored file's slot, in whichever form the store
+// keeps: plain in extended memory, scrambled in the archive file.
+
+#include <cstdint>
+
+#include "archive/store.h"
+#include "common/short_string.h"
+
+namespace vmx::viewer {
+
+struct GeneratedPage {
+  std::size_t entry = 0;
+  std::uint32_t position = 0;   // where the next line goes, in the archive
+  std::uint32_t byteCount = 0;  // line ends included
+  std::uint16_t lineCount = 0;  // body lines, kept by the caller
+};
+
+// Starts a page at the beginning of the named entry's slot; entry 0 when the
+// directory has no such entry, and then nothing is ever written.
+GeneratedPage StartGeneratedPage(archive::Store& store, const Name12& name);
+// Appends the line and its CR LF (what does not fit in 255 bytes is dropped).
+void WriteGeneratedLine(archive::Store& store, GeneratedPage& page, const String255& line);
+
+}  // namespace vmx::viewer

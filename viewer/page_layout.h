@@ -1,0 +1,88 @@
+#pragma once
+// The page markup of stored text files and their layout: a title line, then
+// body lines in pages of 18 lines of 80 cells, in which the escape byte 0xEF
+// brings colours, links and pictures. Every walk through a file stops at the
+// end of the stored file, whatever the bytes say.
+
+#include <array>
+#include <cstdint>
+
+#include "archive/store.h"
+#include "common/short_string.h"
+#include "graphics/graphics.h"
+
+namespace vmx::viewer {
+
+inline constexpr std::uint8_t kEscape = 0xEF;
+inline constexpr std::uint8_t kCarriageReturn = 13;
+inline constexpr std::uint8_t kLineFeed = 10;
+inline constexpr std::uint8_t kEndOfFile = 26;
+inline constexpr std::uint8_t kBodyLines = 18;
+inline constexpr std::uint8_t kColumns = 80;
+inline constexpr std::size_t kMostLinks = 50;
+inline constexpr std::size_t kMostPictures = 50;
+inline constexpr std::size_t kTitleCells = 52;
+
+struct LinkRecord {
+  Name12 target;
+  ShortString<80> text;
+  std::int16_t page = 0;
+  std::uint8_t startLine = 0, startColumn = 0;
+  std::uint8_t endLine = 0, endColumn = 0;
+};
+
+struct PictureRecord {
+  Name12 name;
+  std::int16_t x = 0, y = 0;
+};
+
+// The page on the screen and the walk through its stored file.
+struct Page {
+  std::int32_t storedPos = 1;
+  std::int32_t windowIndex = 1;
+  std::size_t entry = 0;  // the directory entry of the file on the screen
+  std::uint32_t size = 0;
+  std::uint32_t titleEnd = 0;
+  std::uint16_t currentPage = 1;
+  std::uint16_t shownPageCount = 0;
+  std::uint8_t textColour = 224;
+  std::uint8_t textBackground = 0;
+  std::uint8_t linkColour = 224;  // the colour in force before the latest link start
+  std::uint8_t line = 1;          // left by DrawPage: one past the last line used
+  Title60 headerTitle;
+
+  std::array<LinkRecord, kMostLinks> links{};
+  std::uint8_t linkCount = 0;
+  std::uint8_t selectedLink = 1;
+  std::array<PictureRecord, kMostPictures> pictures{};
+  std::uint8_t pictureCount = 0;
+};
+
+// What drawing a page needs.
+struct PageView {
+  graphics::Graphics& g;
+  archive::Store& store;
+  Page& page;
+};
+
+// Opens a stored text file at page n: the first window, the title into the
+// header, and the walk positioned at the page's first byte. False when the
+// name is not in the directory (nothing changes then).
+bool OpenStoredTextFile(PageView v, const String255& name, std::uint16_t n);
+void DrawPage(PageView v);
+void ShowHeaderTitle(PageView v, const String255& text, bool draw);
+// The title centred in 52 cells as the header shows it (first 51 and the last character when longer).
+String255 CentredTitle(const String255& text);
+void DrawPageCounter(PageView v);
+void DrawLink(PageView v, std::uint8_t number, bool highlighted);
+
+bool NextPagePossible(const Page& page);
+void NextPageStep(PageView v);
+void PreviousPageStep(PageView v);
+void FirstPageStep(PageView v);
+
+// The screen position of a body cell (line 1 to 18, column 0 to 79).
+constexpr std::uint16_t CellX(unsigned column) { return static_cast<std::uint16_t>(12 + 8 * column); }
+constexpr std::uint16_t CellY(unsigned line) { return static_cast<std::uint16_t>(100 + 16 * line); }
+
+}  // namespace vmx::viewer
