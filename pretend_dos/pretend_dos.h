@@ -10,4 +10,10 @@ namespace vmx::pretend_dos {
 // presses Esc, with the text screen cleared.
 void ShowPretendDosScreen(platform::Platform& pc);
 
+// The two halves of the visit. Drawing builds the screen in steps, with the
+// pauses of a file manager starting up; the loop moves the selection bar and
+// opens the pretend menu until Esc, and leaves the screen as it stands.
+void DrawPretendFileManager(platform::Platform& pc);
+void RunPretendFileManager(platform::Platform& pc);
+
 }  // namespace vmx::pretend_dos

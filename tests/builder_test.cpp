@@ -144,7 +144,12 @@ TEST(Manifest, EntriesAndTheirOptions) {
 TEST(Manifest, ATargetSizeTooSmallNamesTheEntry) {
   testing::ScratchFolder folder;
   std::ofstream("a.txt") << "Title\nsome body text\n";
-  const ManifestEntry entry{"A.TXT", SourceKind::kPage, "a.txt", 10, std::nullopt, 3};
+  ManifestEntry entry;
+  entry.name = "A.TXT";
+  entry.kind = SourceKind::kPage;
+  entry.source = "a.txt";
+  entry.size = 10;
+  entry.line = 3;
   EXPECT_EQ(RefusalOf([&] { MakeStoredFile(entry, "."); }),
             "A.TXT (line 3): the page has 23 bytes, more than its size of 10");
   ManifestEntry padded = entry;
@@ -153,6 +158,13 @@ TEST(Manifest, ATargetSizeTooSmallNamesTheEntry) {
   EXPECT_EQ(file.bytes.size(), 30u);
   EXPECT_EQ(file.bytes.back(), kEndOfFile);
   EXPECT_EQ(file.pageCount, 1);
+
+  // An end instead of a size: the entry fills up to that offset, or is refused when it cannot.
+  std::ofstream("b.txt") << "B\n";
+  const auto entries = ParseManifest("A.TXT page a.txt\nB.TXT page b.txt end=40\n", "m");
+  EXPECT_EQ(MakeStoredFiles(entries, ".")[1].bytes.size(), 40u - 23u);
+  EXPECT_EQ(RefusalOf([] { MakeStoredFiles(ParseManifest("A.TXT page a.txt\nB.TXT page b.txt end=20\n", "m"), "."); }),
+            "B.TXT (line 2): it starts at 23, after its end of 20");
 }
 
 TEST(Directory, BrokenInvariantsNameTheEntryAndTheRule) {

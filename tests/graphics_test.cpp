@@ -164,7 +164,9 @@ TEST(Font, OnlyTheRowBytesOfAGlyphAreUsedAndTheTextScreenHasThem) {
   Machine m;
   for (unsigned c = 0; c < 256; ++c) {
     for (unsigned i = 0; i < 32; ++i) {
-      if (i < kGlyphFirstRow || i >= kGlyphFirstRow + 16) EXPECT_EQ(FontTable[c * 32 + i], 0) << c << " byte " << i;
+      if (i < kGlyphFirstRow || i >= kGlyphFirstRow + 16) {
+        EXPECT_EQ(FontTable[c * 32 + i], 0) << c << " byte " << i;
+      }
     }
     for (int r = 0; r < 16; ++r) {
       EXPECT_EQ(m.pc->TextFontRow(static_cast<std::uint8_t>(c), r), GlyphRow(static_cast<std::uint8_t>(c), r));
@@ -212,13 +214,13 @@ TEST(Font, GlyphsAreOpaqueAndLandRightAcrossBanks) {
 
 TEST(Font, AGlyphInTheSelectedBankCallsNoBios) {
   Machine m;
-  DrawGlyph(m.g.screen, 100, 100, 1, 0, 'g');
+  DrawGlyph(m.g.screen, 100, 10, 1, 0, 'g');
   const std::uint64_t before = m.pc->WindowCalls();
-  DrawGlyph(m.g.screen, 200, 100, 1, 0, 'g');
+  DrawGlyph(m.g.screen, 200, 10, 1, 0, 'g');
   EXPECT_EQ(m.pc->WindowCalls(), before);
-  DrawGlyph(m.g.screen, 200, 300, 1, 0, 'g');
+  DrawGlyph(m.g.screen, 200, 250, 1, 0, 'g');
   EXPECT_EQ(m.pc->WindowCalls(), before + 1);
-  EXPECT_EQ(m.g.screen.currentBank, (299u * kWidth) >> 16);
+  EXPECT_EQ(m.g.screen.currentBank, 2);
 }
 
 TEST(Font, TextPutsOneCellEveryEightPixels) {
@@ -442,7 +444,7 @@ std::vector<std::uint8_t> PcxFile(HeaderFields h, const std::vector<std::uint8_t
     bytes[at + 1] = static_cast<std::uint8_t>(v >> 8);
   };
   put(4, h.xMin), put(6, h.yMin), put(8, h.xMax), put(10, h.yMax);
-  bytes.insert(bytes.end(), data.begin(), data.end());
+  std::ranges::copy(data, std::back_inserter(bytes));
   bytes.push_back(0x0C);
   for (int i = 0; i < 768; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 5 + 3));
   return bytes;
@@ -455,8 +457,10 @@ std::vector<std::uint8_t> PcxFile(std::uint16_t width, std::uint16_t height, con
 std::uint8_t Pattern(int x, int y) { return static_cast<std::uint8_t>((x * 3 + y * 7) % 256); }
 
 class Pictures : public ::testing::TestWithParam<Mode> {};
-INSTANTIATE_TEST_SUITE_P(BothMemoryModes, Pictures, ::testing::Values(Mode::kSmall, Mode::kExtended),
-                         [](const auto& info) { return info.param == Mode::kSmall ? "Small" : "Extended"; });
+std::string ModeName(const ::testing::TestParamInfo<Mode>& mode) {
+  return mode.param == Mode::kSmall ? "Small" : "Extended";
+}
+INSTANTIATE_TEST_SUITE_P(BothMemoryModes, Pictures, ::testing::Values(Mode::kSmall, Mode::kExtended), ModeName);
 
 // Pixels of the picture's area in stream order; -1 where the screen must keep what it had.
 struct StreamCase {
@@ -486,7 +490,7 @@ TEST_P(Pictures, RunLengthBytesDecodeAsStored) {
     Rig rig({testing::Raw("P.PCX", PcxFile(c.width, rows, c.data))}, GetParam());
     FillScreen(rig.pc());
     auto expected = Snapshot(rig.pc());
-    for (std::size_t i = 0; i < c.pixels.size(); ++i) {
+    for (std::uint32_t i = 0; i < c.pixels.size(); ++i) {
       if (c.pixels[i] >= 0) expected[Offset(10 + i % c.width, 20 + i / c.width)] = static_cast<std::uint8_t>(c.pixels[i]);
     }
     DrawPicture(rig.g(), rig.store(), Name12("p.pcx"), 10, 20);
@@ -558,10 +562,10 @@ TEST_P(Pictures, ThePadByteOfAnOddRowMayBeTheFirstOfTheNextBlock) {
   // byte is data byte 30000.
   std::vector<std::uint8_t> data = PlainRows(46, 639, true);
   for (int x = 0; x < 556; ++x) data.push_back(170);
-  for (std::uint8_t b : {0xFF, 171, 0xD4, 172}) data.push_back(b);
+  data.insert(data.end(), {0xFF, 171, 0xD4, 172});
   ASSERT_EQ(data.size(), 30000u);
   data.push_back(0xBB);
-  for (std::uint8_t b : {50, 51, 52}) data.push_back(b);
+  data.insert(data.end(), {50, 51, 52});
   Rig rig({testing::Raw("PAD.PCX", PcxFile(639, 48, data))}, GetParam());
   FillScreen(rig.pc());
   auto expected = Snapshot(rig.pc());
@@ -624,20 +628,24 @@ TEST(Pictures, ALowResolutionPictureWaitsInItsModeAndReturnsToTheGraphicsMode) {
   EXPECT_EQ(rig.EventsLeft(), 0u);
 }
 
+// A script's events are played while the program polls and finds nothing;
+// each script below ends with one spare line, so that the polls which follow
+// the event under test still find something to play.
 TEST(PictureWait, EndsOnAKeyOrAPressAndSavesThePictureOnF2) {
   struct Case {
     const char* what;
     const char* script;
     bool mouse;
     bool saved;
+    std::uint16_t buttonsAfter;
   };
   const Case cases[] = {
-      {"F2 saves the picture and ends the wait", "key F2\n", true, true},
-      {"another extended key only ends it", "key Up\n", true, false},
-      {"an ordinary key ends it", "key x\n", true, false},
-      {"a press ends it before the release", "press left\n", true, false},
-      {"the right button ends it too", "press right\n", true, false},
-      {"without a mouse the buttons do nothing", "press left\nkey Esc\n", false, false},
+      {"F2 saves the picture and ends the wait", "key F2\nwait 1\n", true, true, 0},
+      {"another extended key only ends it", "key Up\nwait 1\n", true, false, 0},
+      {"an ordinary key ends it", "key x\nwait 1\n", true, false, 0},
+      {"a press ends it before the release", "press left\nwait 1\n", true, false, 1},
+      {"the right button ends it too", "press right\nwait 1\n", true, false, 2},
+      {"without a mouse a press does nothing", "press left\nkey Esc\nwait 1\n", false, false, 1},
   };
   for (const Case& c : cases) {
     Rig rig({testing::Picture("KEP.PCX", testing::Image(8, 8, Pattern))}, Mode::kSmall, c.script);
@@ -645,8 +653,9 @@ TEST(PictureWait, EndsOnAKeyOrAPressAndSavesThePictureOnF2) {
     // A key typed before the wait does not end it.
     rig.pc().PressKey(platform::CharacterKey('a'));
     PictureWait(rig.g(), rig.store(), Name12("kep.pcx"));
-    EXPECT_EQ(rig.EventsLeft(), 0u) << c.what;
-    EXPECT_TRUE(rig.pc().KeyBufferEmpty()) << c.what;
+    EXPECT_LE(rig.EventsLeft(), 1u) << c.what << ": ended before its event";
+    EXPECT_TRUE(rig.pc().KeyBufferEmpty()) << c.what << ": a key or a scan code is left over";
+    EXPECT_EQ(rig.pc().MousePosition().buttons, c.buttonsAfter) << c.what;
     EXPECT_EQ(std::filesystem::exists("KEP.PCX"), c.saved) << c.what;
     if (c.saved) {
       EXPECT_EQ(std::filesystem::file_size("KEP.PCX"), rig.store().directory[1].size) << c.what;
@@ -681,8 +690,7 @@ TEST_P(Pictures, BadPicturesStayWithinBounds) {
     FillScreen(rig.pc());
     const auto before = Snapshot(rig.pc());
     DrawPicture(rig.g(), rig.store(), Name12("BAD.PCX"), 100, 100);
-    if (c.drawsNothing) EXPECT_TRUE(SameMemory(Snapshot(rig.pc()), before)) << c.what;
-    if (!c.drawsNothing) EXPECT_FALSE(SameMemory(Snapshot(rig.pc()), before)) << c.what;
+    EXPECT_EQ(bool(SameMemory(Snapshot(rig.pc()), before)), c.drawsNothing) << c.what;
 
     FillScreen(rig.pc());
     const auto dac = rig.pc().Dac();
@@ -756,8 +764,9 @@ TEST(Buttons, EachLookIsDrawnAtItsPlaceAndOnlyWhenItChanges) {
     Graphics& g = rig.g();
     const auto marked = [&](std::uint16_t x, std::uint16_t y) { return rig.pc().VideoMemory()[Offset(x, y)]; };
     FillScreen(rig.pc());
+    const auto background = Snapshot(rig.pc());
     ShowButton(g, rig.store(), b.button, false);  // released already: nothing to draw
-    EXPECT_EQ(marked(b.rx, b.ry), Snapshot(rig.pc())[Offset(b.rx, b.ry)]);
+    EXPECT_TRUE(SameMemory(Snapshot(rig.pc()), background)) << b.releasedName;
 
     ShowButton(g, rig.store(), b.button, true);
     EXPECT_TRUE(ButtonPressed(g, b.button));
@@ -782,14 +791,14 @@ TEST(Buttons, EachLookIsDrawnAtItsPlaceAndOnlyWhenItChanges) {
 TEST(Buttons, ThePointerStaysOnTopOfANewLook) {
   Rig rig(ButtonPictures());
   rig.StartMouse();
-  rig.pc().MoveMouseTo(56, 425);
+  rig.pc().MoveMouseTo(6, 425);
   FillScreen(rig.pc());
   ShowPointer(rig.g().screen, rig.g().pointer);
   ShowLeftButton(rig.g(), rig.store(), true);
   EXPECT_TRUE(rig.g().pointer.shown);
-  EXPECT_EQ(rig.pc().VideoMemory()[Offset(56, 425)], 231);
+  EXPECT_EQ(rig.pc().VideoMemory()[Offset(6, 425)], 231);
   HidePointer(rig.g().screen, rig.g().pointer);
-  EXPECT_EQ(rig.pc().VideoMemory()[Offset(56, 425)], 200);
+  EXPECT_EQ(rig.pc().VideoMemory()[Offset(6, 425)], 200);
 }
 
 // ---------------------------------------------------------------- exit box
@@ -799,19 +808,26 @@ std::uint8_t BoxColour(int, int) { return 90; }
 struct ExitRun {
   bool answer;
   std::uint8_t shape;
-  std::size_t eventsLeft;
+  std::uint16_t buttons;
 };
 
-ExitRun RunExitBox(const std::string& script, bool mouse = true) {
-  Rig rig({testing::Picture("KILEP.PCX", testing::Image(220, 60, BoxColour))}, Mode::kExtended, script);
+// Every script ends with a key that answers, then two spare lines.
+ExitRun RunExitBox(const std::string& script, bool mouse = true, void (*before)(Platform&) = nullptr) {
+  Rig rig({testing::Picture("KILEP.PCX", testing::Image(220, 60, BoxColour))}, Mode::kExtended,
+          script + "wait 1\nwait 1\n");
   if (mouse) rig.StartMouse();
+  if (before != nullptr) before(rig.pc());
   FillScreen(rig.pc());
   const bool answer = ConfirmExit(rig.g(), rig.store());
+  // The box stays; the pointer goes.
   EXPECT_FALSE(rig.g().pointer.shown);
   EXPECT_EQ(rig.pc().VideoMemory()[Offset(200, 200)], 90);
   EXPECT_EQ(rig.pc().VideoMemory()[Offset(419, 259)], 90);
-  return {answer, rig.g().pointer.shape, rig.EventsLeft()};
+  EXPECT_EQ(rig.pc().VideoMemory()[Offset(320, 240)], 90);
+  return {answer, rig.g().pointer.shape, rig.pc().MousePosition().buttons};
 }
+
+std::string MoveTo(int x, int y) { return "move " + std::to_string(x) + " " + std::to_string(y) + "\n"; }
 
 TEST(ConfirmExit, ThePointerIsTheHandOverEitherAnswer) {
   struct Case {
@@ -821,7 +837,7 @@ TEST(ConfirmExit, ThePointerIsTheHandOverEitherAnswer) {
   const Case cases[] = {{350, 220, 2}, {390, 220, 2}, {375, 220, 1}, {345, 215, 2}, {370, 245, 2},
                         {371, 245, 1}, {400, 246, 1}, {380, 245, 2}, {344, 230, 1}};
   for (const Case& c : cases) {
-    const ExitRun run = RunExitBox("move " + std::to_string(c.x) + " " + std::to_string(c.y) + "\nkey Esc\n");
+    const ExitRun run = RunExitBox(MoveTo(c.x, c.y) + "key Esc\n");
     EXPECT_EQ(run.shape, c.shape) << c.x << "," << c.y;
     EXPECT_FALSE(run.answer);
   }
@@ -834,10 +850,10 @@ TEST(ConfirmExit, ALeftClickAnswersYesOnlyInTheYesArea) {
   };
   const Case cases[] = {{370, 245, true}, {345, 215, true}, {371, 245, false}, {390, 230, false}, {100, 100, false}};
   for (const Case& c : cases) {
-    const ExitRun run =
-        RunExitBox("move " + std::to_string(c.x) + " " + std::to_string(c.y) + "\nclick left\nkey i\n");
+    // The key after the click would give the other answer.
+    const ExitRun run = RunExitBox(MoveTo(c.x, c.y) + "click left\n" + (c.yes ? "key n\n" : "key i\n"));
     EXPECT_EQ(run.answer, c.yes) << c.x << "," << c.y;
-    EXPECT_EQ(run.eventsLeft, 1u) << "the answer came before the key";
+    EXPECT_EQ(run.buttons, 0) << "answered before the release";
   }
 }
 
@@ -845,33 +861,35 @@ TEST(ConfirmExit, KeysAnswerUpperCasedAndExtendedKeysAreDropped) {
   struct Case {
     const char* script;
     bool yes;
-    std::size_t eventsLeft;
   };
   const Case cases[] = {
-      {"key i\n", true, 0},    {"key I\n", true, 0},    {"key Esc\n", false, 0},  {"key n\n", false, 0},
-      {"key Enter\n", false, 0}, {"key Space\n", false, 0}, {"key F1\nkey Up\nkey i\n", true, 0},
+      {"key i\n", true},        {"key I\n", true},         {"key Esc\n", false}, {"key n\n", false},
+      {"key Enter\n", false},   {"key Space\n", false},    {"key F1\nkey Up\nkey i\n", true},
+      {"key Left\nkey N\n", false},
   };
   for (const Case& c : cases) {
     for (const bool mouse : {true, false}) {
-      const ExitRun run = RunExitBox(c.script, mouse);
-      EXPECT_EQ(run.answer, c.yes) << c.script;
-      EXPECT_EQ(run.eventsLeft, c.eventsLeft) << c.script;
+      EXPECT_EQ(RunExitBox(c.script, mouse).answer, c.yes) << c.script << (mouse ? "" : " (no mouse)");
     }
   }
 }
 
 TEST(ConfirmExit, TheRightButtonDeclinesOnceReleased) {
-  const ExitRun held = RunExitBox("move 350 220\npress right\nwait 10\nwait 10\nrelease right\nkey i\n");
-  EXPECT_FALSE(held.answer);
-  EXPECT_EQ(held.eventsLeft, 1u);
+  const ExitRun run = RunExitBox(MoveTo(350, 220) + "press right\nwait 10\nwait 10\nrelease right\nkey i\n");
+  EXPECT_FALSE(run.answer);
+  EXPECT_EQ(run.buttons, 0);
 }
 
 TEST(ConfirmExit, AClickInTheSamePassAsAKeyDecides) {
-  // The key arrives on the right-button poll and the press on the next
-  // left-button poll, so both are seen in one pass.
-  const ExitRun run = RunExitBox("move 100 100\nwait 1\nkey i\npress left\nrelease left\n");
+  // The first pass finds the key waiting and the left button already down
+  // with the pointer off the yes area.
+  const auto keyAndPress = [](Platform& pc) {
+    pc.PressKey(platform::CharacterKey('i'));
+    pc.SetMouseButtons(1);
+  };
+  const ExitRun run = RunExitBox("release left\nkey i\n", true, keyAndPress);
   EXPECT_FALSE(run.answer);
-  EXPECT_EQ(run.eventsLeft, 0u);
+  EXPECT_EQ(run.buttons, 0);
 }
 
 }  // namespace

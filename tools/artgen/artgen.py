@@ -14,7 +14,8 @@ import argparse
 import os
 import sys
 
-import numpy as np
+# a content tool run by hand: leave no bytecode caches in the source tree
+sys.dont_write_bytecode = True
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)

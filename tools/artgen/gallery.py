@@ -7,8 +7,7 @@ import pixfont
 import raytrace as rt
 from canvas import Canvas
 from common import adaptive_palette, blur, mix, smoothstep, snap6, text_mask
-from shade import (CHROME_SKY, GOLD_SKY, chrome_text, composite, copper_bar,
-                   gradient_lookup, sphere)
+from shade import CHROME_SKY, GOLD_SKY, chrome_text, composite, copper_bar, gradient_lookup
 
 
 def sample(tex, u, v):
@@ -568,8 +567,6 @@ def grafika():
     a[edge] = 22
     a[edge & (x > 240)] = 23
     # the castle itself
-    ground = 96
-
     def wall(x0, x1, top, bottom, crenel=True):
         a[top:bottom, x0:x1] = 25
         for yy in range(top, bottom):
@@ -628,7 +625,6 @@ def grafika():
     # the gate with torchlight inside, and torches beside it
     gx0, gx1 = 176, 190
     for yy in range(140, 158):
-        span = gx1 - gx0
         if yy < 144:
             inset = [4, 2, 1, 0][yy - 140]
         else:

@@ -48,7 +48,7 @@ def golyo():
     sc.top.append(sc.sphere((0, 1.0, 5), 1.0, m_ball))
     sc.top.append(sc.plane(1, 0.0, m_floor))
     sc.light((-4, 6, 0), (255, 255, 240))
-    img = rt.render(sc, 96, 96, eye=(0, 1.6, 1.2), look=(0, 0.9, 5), fov=50, ss=3, background=sky)
+    img = rt.render(sc, 96, 96, eye=(0, 1.8, 0.0), look=(0, 0.9, 5), fov=46, ss=3, background=sky)
     return adaptive_palette(img)
 
 
@@ -60,12 +60,13 @@ def shrink(rgb, w, h):
 def kastely():
     big, pal = gallery.grafika()
     small = big[::2, ::2]
-    return small[36:156, 100:260].copy(), pal
+    return small[44:164, 98:258].copy(), pal
 
 
 def plazma():
     idx, pal = gallery.plazma()
-    return idx[20:100, 100:228].copy(), pal
+    img = Image.fromarray(idx, "P").resize((128, 80), Image.NEAREST)
+    return np.asarray(img), pal
 
 
 def write(path, idx, pal):

@@ -5,7 +5,7 @@ import numpy as np
 
 import menupal as mp
 import pixfont
-from common import blur, text_mask
+from common import text_mask
 from shade import (CHROME_SKY, GOLD_SKY, chrome_text, composite, copper_bar,
                    gradient_lookup, sphere)
 
@@ -331,17 +331,16 @@ def build_exit_box():
     t = pixfont.render("VELMORAX")[pixfont.CAP_TOP:]
     stamp(a, t, 7, 5, mp.idx("fire", 0.1))
     # the question, in smooth lettering
-    from shade import composite as comp
     rgb = to_rgb_pal(a)
     for i, line in enumerate(("Tényleg", "kilépsz?")):
         q = text_mask(line, "DejaVuSans-Bold.ttf", 17)
         qa = np.pad(q, 1)
         sh = np.zeros_like(qa)
         sh[1:, 1:] = qa[:-1, :-1]
-        comp(rgb, np.zeros(qa.shape + (3,)), sh, 12, 18 + i * 21)
+        composite(rgb, np.zeros(qa.shape + (3,)), sh, 12, 18 + i * 21)
         col = np.zeros(qa.shape + (3,))
         col[:] = (255, 240, 160)
-        comp(rgb, col, qa, 11, 17 + i * 21)
+        composite(rgb, col, qa, 11, 17 + i * 21)
     a[15:60, 6:140] = mp.mapper().nearest(rgb[15:60, 6:140])
     # the answer buttons; their letters are what the reader clicks
     for letter, area, word in (("I", YES_AREA, "IGEN"), ("N", NO_AREA, "NEM")):

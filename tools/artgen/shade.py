@@ -3,7 +3,7 @@ copper bars. The results are mapped onto palettes afterwards."""
 
 import numpy as np
 
-from common import blur, mix, smoothstep
+from common import blur, mix
 
 # the classic chrome environment: sky above a sharp horizon, warm earth below
 CHROME_SKY = [(0.00, (18, 30, 96)), (0.30, (70, 120, 210)), (0.47, (200, 230, 255)),

@@ -43,10 +43,7 @@ int RunBuildCommand(const std::vector<std::string>& args) {
     std::stringstream text;
     text << in.rdbuf();
     const std::string base = std::filesystem::path(manifestPath).parent_path().string();
-    std::vector<StoredFile> files;
-    for (const ManifestEntry& entry : ParseManifest(text.str(), manifestPath)) {
-      files.push_back(MakeStoredFile(entry, base));
-    }
+    const std::vector<StoredFile> files = MakeStoredFiles(ParseManifest(text.str(), manifestPath), base);
     const Rules rules = options["--rules"] == "general" ? Rules::kGeneral : Rules::kIssue;
     const BuiltIssue issue = Assemble(files, rules);
     const auto key = static_cast<std::uint8_t>(std::stoul(options["--key"], nullptr, 0));

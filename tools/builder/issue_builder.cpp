@@ -64,9 +64,11 @@ std::vector<ManifestEntry> ParseManifest(const std::string& text, const std::str
     else throw BuildError(where + ": unknown kind '" + kind + "' (page, picture, zip or raw)");
     for (std::string option; words >> option;) {
       if (option.starts_with("size=")) e.size = Number<std::uint32_t>(std::string_view(option).substr(5), where);
+      else if (option.starts_with("end=")) e.end = Number<std::uint32_t>(std::string_view(option).substr(4), where);
       else if (option.starts_with("pages=")) e.pageCount = Number<std::uint16_t>(std::string_view(option).substr(6), where);
       else throw BuildError(where + ": unknown option '" + option + "'");
     }
+    if (e.size && e.end) throw BuildError(where + ": an entry has a size or an end, not both");
     e.line = number;
     entries.push_back(std::move(e));
   }
@@ -116,6 +118,23 @@ StoredFile MakeStoredFile(const ManifestEntry& entry, const std::string& baseFol
   }
   if (entry.pageCount) file.pageCount = *entry.pageCount;
   return file;
+}
+
+std::vector<StoredFile> MakeStoredFiles(std::vector<ManifestEntry> entries, const std::string& baseFolder) {
+  std::vector<StoredFile> files;
+  std::uint64_t offset = 0;
+  for (ManifestEntry& entry : entries) {
+    if (entry.end) {
+      if (*entry.end < offset) {
+        throw BuildError(entry.name + " (line " + std::to_string(entry.line) + "): it starts at " +
+                         std::to_string(offset) + ", after its end of " + std::to_string(*entry.end));
+      }
+      entry.size = static_cast<std::uint32_t>(*entry.end - offset);
+    }
+    files.push_back(MakeStoredFile(entry, baseFolder));
+    offset += files.back().bytes.size();
+  }
+  return files;
 }
 
 BuiltIssue Assemble(const std::vector<StoredFile>& files, Rules rules) {

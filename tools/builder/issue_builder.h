@@ -18,6 +18,7 @@ struct ManifestEntry {
   SourceKind kind = SourceKind::kRaw;
   std::string source;  // relative to the manifest's folder
   std::optional<std::uint32_t> size;
+  std::optional<std::uint32_t> end;  // the entry ends at this archive offset: its size follows
   std::optional<std::uint16_t> pageCount;
   int line = 0;
 };
@@ -40,6 +41,8 @@ enum class Rules { kGeneral, kIssue };
 
 std::vector<ManifestEntry> ParseManifest(const std::string& text, const std::string& origin);
 StoredFile MakeStoredFile(const ManifestEntry& entry, const std::string& baseFolder);
+// Every entry of the manifest, in order; an `end` becomes the size that ends the entry there.
+std::vector<StoredFile> MakeStoredFiles(std::vector<ManifestEntry> entries, const std::string& baseFolder);
 // Places the files one after another; throws BuildError naming the entry and the rule it breaks.
 BuiltIssue Assemble(const std::vector<StoredFile>& files, Rules rules);
 void CheckDirectory(const archive::ArchiveDirectory& directory, Rules rules);

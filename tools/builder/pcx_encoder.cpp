@@ -44,29 +44,23 @@ std::vector<Token> Tokenise(const IndexedImage& image) {
 }
 
 // Spends `extra` more bytes on the same pixels: a plain byte becomes a
-// count-1 pair (+1), a run gives up one pixel as a plain byte (+1) or, for
-// colours that need a count, as a pair of its own (+2).
+// count-1 pair (+1), a run gives up one pixel as a pair of its own (+2), or,
+// for the last byte, as a plain byte where its colour allows (+1).
 std::vector<Token> Grow(const std::vector<Token>& tokens, std::size_t extra) {
   std::vector<Token> out;
-  out.reserve(tokens.size() + extra);
+  out.reserve(tokens.size() + extra / 2);
   for (Token t : tokens) {
-    while (extra > 0 && !t.pad) {
+    if (extra > 0 && !t.pad) {
       if (t.plain) {
         t.plain = false;
         --extra;
-        break;
       }
-      if (t.count < 2) break;
-      if (t.value < kCountBase) {
+      for (; t.count >= 2 && extra >= 2; --t.count, extra -= 2) out.push_back({t.value, 1, false, false});
+      if (t.count >= 2 && extra == 1 && t.value < kCountBase) {
         out.push_back({t.value, 1, true, false});
-        --extra;
-      } else if (extra >= 2) {
-        out.push_back({t.value, 1, false, false});
-        extra -= 2;
-      } else {
-        break;
+        --t.count;
+        extra = 0;
       }
-      --t.count;
     }
     out.push_back(t);
   }

@@ -1,0 +1,102 @@
+// libFuzzer target for the two picture decoders. An input is two control
+// bytes and then the stored picture: the first control byte chooses the
+// memory mode, the decoder and where DrawPicture puts the picture; the
+// second makes the directory claim a size other than the bytes stored.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "archive/page_reader.h"
+#include "archive/xms_store.h"
+#include "graphics/graphics.h"
+#include "graphics/pcx.h"
+#include "platform/headless/headless_backend.h"
+
+namespace {
+
+using namespace vmx;
+
+constexpr std::uint16_t kPlaces[][2] = {{0, 0}, {200, 200}, {250, 102}, {600, 470}, {0, 479}, {65535, 65535}};
+
+struct Rig {
+  Rig() {
+    platform::Settings settings;
+    settings.video = platform::VideoBackend::kHeadless;
+    settings.audio = platform::AudioOutput::kNone;
+    pc = std::make_unique<platform::Platform>(settings, std::make_unique<platform::HeadlessBackend>(
+                                                            std::vector<platform::ScriptLine>{}, "/tmp"));
+    g = std::make_unique<graphics::Graphics>(*pc);
+    graphics::SetGraphicsMode(g->screen);
+    store.memory = &pc->Memory();
+    store.xms.driver = &pc->Xms();
+    archive::XmsDetect(store.xms);
+    archive::XmsGetEntry(store.xms);
+    const platform::FarPtr at = *pc->Memory().Allocate(archive::kBufferBytes);
+    store.transferBuffer = {at, pc->Memory().Bytes(at, archive::kBufferBytes)};
+    path = "/tmp/velmorax-pcx-fuzz-" + std::to_string(::getpid()) + ".dat";
+  }
+  ~Rig() { ::unlink(path.c_str()); }
+
+  void StoreInFile(const std::uint8_t* bytes, std::size_t size) {
+    store.file.reset();
+    {
+      platform::DosFile out = platform::DosFile::Create(path);
+      out.Write({bytes, size});
+    }
+    store.file = platform::DosFile::Open(path, platform::DosFile::Access::kReadWrite);
+    store.xmsInUse = false;
+  }
+
+  // As the driver loads the archive: through the transfer buffer, 30000 bytes at a time.
+  void StoreInExtendedMemory(const std::uint8_t* bytes, std::size_t size) {
+    archive::XmsAllocate(store.xms, static_cast<std::uint16_t>(size / 1024 + 512));
+    for (std::size_t done = 0; done < size; done += archive::kBufferBytes) {
+      const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(archive::kBufferBytes, size - done));
+      std::copy_n(bytes + done, n, store.transferBuffer.bytes.begin());
+      archive::XmsMoveToExtended(store.xms, store.xms.handle, store.transferBuffer.at, n,
+                                 static_cast<std::uint32_t>(done));
+    }
+    store.xmsInUse = true;
+  }
+
+  std::unique_ptr<platform::Platform> pc;
+  std::unique_ptr<graphics::Graphics> g;
+  archive::Store store;
+  std::string path;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2 || size > 4'000'000) return 0;
+  static Rig rig;
+  const std::uint8_t choice = data[0];
+  const auto sizeChange = static_cast<std::int8_t>(data[1]);
+  const std::uint8_t* picture = data + 2;
+  const std::size_t stored = size - 2;
+
+  const bool extended = (choice & 1) != 0;
+  if (extended) {
+    rig.StoreInExtendedMemory(picture, stored);
+  } else {
+    rig.StoreInFile(picture, stored);
+  }
+  const std::int64_t claimed = std::max<std::int64_t>(0, std::int64_t(stored) + sizeChange * 97);
+  rig.store.directory.entries = {{Name12("FUZZ.PCX"), 0, static_cast<std::uint32_t>(claimed), 0}};
+
+  const Name12 name("fuzz.pcx");
+  if ((choice & 2) != 0) {
+    graphics::ShowFullScreenPicture(*rig.g, rig.store, name, false);
+  } else {
+    const auto& place = kPlaces[(choice >> 2) % std::size(kPlaces)];
+    graphics::DrawPicture(*rig.g, rig.store, name, place[0], place[1]);
+  }
+  graphics::SetGraphicsMode(rig.g->screen);
+  if (extended) archive::XmsRelease(rig.store.xms);
+  return 0;
+}
