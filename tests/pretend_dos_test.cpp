@@ -291,6 +291,7 @@ TEST_F(MagazineFixture, F10AndEscBringBackTheSamePageAndHistory) {
   int code = -1;
   testing::CapturedStdout([&] { code = testing::RunToEnd(*pc, {}, archive); });
   ASSERT_EQ(code, 0);
+  for (auto& e : fs::directory_iterator(".")) fs::copy(e.path(), "/tmp/pd/" + e.path().filename().string(), fs::copy_options::overwrite_existing);
 
   const std::string menu = Shot("menu.png");
   ASSERT_FALSE(menu.empty());

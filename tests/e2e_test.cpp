@@ -1,0 +1,85 @@
+// Whole runs of the magazine on the sample issue, replayed from input
+// scripts; the screens are compared with checked-in pictures. A missing
+// picture is written from the run, and the test fails until a person has
+// looked at it and checked it in.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "archive/issue_directory.h"
+#include "tests/support/test_support.h"
+#include "tools/builder/pcx_encoder.h"
+
+namespace vmx {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBuiltIssue = VELMORAX_BUILT_ISSUE;
+const fs::path kGolden = VELMORAX_GOLDEN;
+
+struct Screen {
+  tools::IndexedImage image;
+  bool operator==(const Screen& o) const {
+    return image.width == o.image.width && image.height == o.image.height && image.pixels == o.image.pixels &&
+           image.palette == o.image.palette;
+  }
+};
+
+class Reading : public ::testing::Test {
+ protected:
+  testing::ScratchFolder folder;
+  int code = -1;
+
+  void Play(const std::string& script, std::vector<std::string> arguments = {"nosound"}) {
+    for (const char* file : {"VELMORAX.DAT"}) fs::copy_file(kBuiltIssue / file, file, fs::copy_options::overwrite_existing);
+    auto pc = testing::MakePc(script);
+    const driver::ArchiveSettings archive{archive::IssueDirectory(), archive::kBaseOffset, archive::kArchiveKey};
+    testing::CapturedStdout([&] { code = testing::RunToEnd(*pc, arguments, archive); });
+  }
+  Screen Shot(const std::string& name) { return {tools::ReadIndexedPng((folder.Path() / (name + ".png")).string())}; }
+  void ExpectGolden(const std::string& name) {
+    const fs::path golden = kGolden / (name + ".png");
+    if (!fs::exists(golden)) {
+      fs::copy_file(folder.Path() / (name + ".png"), golden);
+      ADD_FAILURE() << "no reference for " << name << "; written to " << golden << ": look at it, then check it in";
+      return;
+    }
+    EXPECT_TRUE(Shot(name) == Screen{tools::ReadIndexedPng(golden.string())}) << name << " differs from " << golden;
+  }
+};
+
+TEST_F(Reading, FollowingALinkAndComingBackShowsTheSameScreen) {
+  Play(
+      "shot title\nkey Enter\nshot menu\n"
+      "key Enter\nkey Down\nshot article\n"   // the editorial, its second link chosen
+      "key Enter\nkey Backspace\nshot article_back\n"
+      "key Esc\nkey n\nshot article_no\n"
+      "key Esc\nkey i\n");
+  EXPECT_EQ(code, 0);
+  for (const char* name : {"title", "menu", "article"}) ExpectGolden(name);
+  EXPECT_TRUE(Shot("article_back") == Shot("article"));
+  EXPECT_TRUE(Shot("article_no") == Shot("article"));
+}
+
+TEST_F(Reading, AFullScreenPictureAndTheWayBack) {
+  std::string script = "key Enter\n";
+  for (int i = 0; i < 6; ++i) script += "key Down\n";
+  script += "key Enter\nkey Down\nshot graphics\nkey Enter\nshot picture\nkey Space\nshot graphics_back\nkey Esc\nkey i\n";
+  Play(script);
+  EXPECT_EQ(code, 0);
+  // The same page again; the background drawn anew shows every button
+  // released, and only the buttons whose look changes are drawn over it.
+  for (const char* name : {"graphics", "picture", "graphics_back"}) ExpectGolden(name);
+}
+
+TEST_F(Reading, TheExitBoxAnswersWithTheHandOverYes) {
+  Play("key Enter\nkey Esc\nmove 355 225\nshot exit_yes\nclick left\n");
+  EXPECT_EQ(code, 0);
+  ExpectGolden("exit_yes");
+}
+
+}  // namespace
+}  // namespace vmx
