@@ -137,19 +137,32 @@ TEST(PretendDosDrawing, EachPartHasItsAttribute) {
     const char* what;
   };
   const Case cases[] = {
-      {1, 1, 0x30, "menu bar, first cell"},    {1, 80, 0x30, "menu bar, last cell"},
-      {2, 1, 0x1B, "Info frame"},              {3, 4, 0x1B, "Info text"},
-      {7, 21, 0x1E, "drive letter"},           {7, 36, 0x1E, "volume label's end"},
-      {7, 37, 0x1B, "after the label"},        {9, 7, 0x1E, "free space"},
-      {9, 17, 0x1E, "free space's end"},       {9, 18, 0x1B, "caption after it"},
-      {10, 5, 0x1E, "file count"},             {2, 41, 0x1B, "file panel frame"},
-      {3, 46, 0x1E, "column title Name"},      {3, 78, 0x1E, "column title Time's end"},
-      {3, 79, 0x1B, "after the titles"},       {4, 42, 0x1B, "first entry before the loop"},
-      {16, 73, 0x1B, "last entry's separator"}, {24, 1, 0x07, "prompt"},
-      {24, 79, 0x07, "prompt line's end"},     {25, 1, 0x07, "key number 1"},
-      {25, 2, 0x30, "key label Help"},         {25, 72, 0x07, "key number 10's blank"},
-      {25, 74, 0x07, "key number 10's end"},   {25, 75, 0x30, "key label Quit"},
-      {25, 79, 0x30, "key label Quit's end"},  {25, 80, 0xB8, "last cell"},
+      {1, 1, 0x30, "menu bar, first cell"},
+      {1, 80, 0x30, "menu bar, last cell"},
+      {2, 1, 0x1B, "Info frame"},
+      {3, 4, 0x1B, "Info text"},
+      {7, 21, 0x1E, "drive letter"},
+      {7, 36, 0x1E, "volume label's end"},
+      {7, 37, 0x1B, "after the label"},
+      {9, 7, 0x1E, "free space"},
+      {9, 17, 0x1E, "free space's end"},
+      {9, 18, 0x1B, "caption after it"},
+      {10, 5, 0x1E, "file count"},
+      {2, 41, 0x1B, "file panel frame"},
+      {3, 46, 0x1E, "column title Name"},
+      {3, 78, 0x1E, "column title Time's end"},
+      {3, 79, 0x1B, "after the titles"},
+      {4, 42, 0x1B, "first entry before the loop"},
+      {16, 73, 0x1B, "last entry's separator"},
+      {24, 1, 0x07, "prompt"},
+      {24, 79, 0x07, "prompt line's end"},
+      {25, 1, 0x07, "key number 1"},
+      {25, 2, 0x30, "key label Help"},
+      {25, 72, 0x07, "key number 10's blank"},
+      {25, 74, 0x07, "key number 10's end"},
+      {25, 75, 0x30, "key label Quit"},
+      {25, 79, 0x30, "key label Quit's end"},
+      {25, 80, 0xB8, "last cell"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AttributeAt(s, c.row, c.column), c.attribute) << c.what << " at " << c.row << "," << c.column;
@@ -178,7 +191,8 @@ TEST(PretendDosDrawing, TheScreenBuildsUpInTwoPausedSteps) {
 void ExpectBarOn(const Snapshot& s, int entry, const std::string& what) {
   for (int e = 1; e <= 13; ++e) {
     for (int column = 42; column <= 79; ++column) {
-      ASSERT_EQ(AttributeAt(s, e + 3, column), e == entry ? kBar : kPanel) << what << ": entry " << e << " column " << column;
+      ASSERT_EQ(AttributeAt(s, e + 3, column), e == entry ? kBar : kPanel)
+          << what << ": entry " << e << " column " << column;
     }
   }
   for (int column = 42; column <= 79; ++column) {
@@ -225,8 +239,8 @@ TEST(PretendDosSelection, TheBarFollowsTheKeysWithinTheList) {
 }
 
 TEST(PretendDosMenu, F9LightsUpRightUntilEscAndChangesNothingElse) {
-  const std::vector<BiosKey> keys = {Key("Down"),    Key("F9"),  CharacterKey('x'), Key("Down"),
-                                     Key("PgDn"),    Key("Esc"), Key("Esc")};
+  const std::vector<BiosKey> keys = {Key("Down"), Key("F9"),  CharacterKey('x'), Key("Down"),
+                                     Key("PgDn"), Key("Esc"), Key("Esc")};
   Machine m = MakeMachine(keys);
   DrawPretendFileManager(*m.pc);
   ASSERT_NO_THROW(RunPretendFileManager(*m.pc));
@@ -268,12 +282,14 @@ struct MagazineFixture : ::testing::Test {
 };
 
 std::string Shot(const std::string& name) { return ReadText(name); }
+bool SameShot(const std::string& a, const std::string& b) { return Shot(a + ".png") == Shot(b + ".png"); }
 
 TEST_F(MagazineFixture, F10AndEscBringBackTheSamePageAndHistory) {
+  const tools::IndexedImage black = testing::Image(640, 480, [](int, int) -> std::uint8_t { return 0; });
   const driver::ArchiveSettings archive = testing::WriteArchive({
       testing::Page("FOMENU.TXT", "Főmenü\n∩'CIKK.TXT'A cikk∩∩\n"),
-      testing::Raw("ORBFACE.PCX", {}),
-      testing::Raw("MENUKEP.PCX", {}),
+      testing::Picture("ORBFACE.PCX", black),
+      testing::Picture("MENUKEP.PCX", black),
       testing::Page("CIKK.TXT", "Cikk\n∩'FOMENU.TXT'Vissza a menübe∩∩\n"),
       testing::Page("SEARCH.TXT", "Keresés\nmég semmi\n"),
   });
@@ -291,15 +307,15 @@ TEST_F(MagazineFixture, F10AndEscBringBackTheSamePageAndHistory) {
   int code = -1;
   testing::CapturedStdout([&] { code = testing::RunToEnd(*pc, {}, archive); });
   ASSERT_EQ(code, 0);
-  for (auto& e : fs::directory_iterator(".")) fs::copy(e.path(), "/tmp/pd/" + e.path().filename().string(), fs::copy_options::overwrite_existing);
 
-  const std::string menu = Shot("menu.png");
-  ASSERT_FALSE(menu.empty());
-  ASSERT_NE(Shot("article.png"), menu);
-  EXPECT_EQ(Shot("menu_after_dos.png"), menu);
-  EXPECT_EQ(Shot("article_back.png"), Shot("article.png"));
-  EXPECT_EQ(Shot("menu_back.png"), menu);
-  EXPECT_EQ(Shot("menu_at_the_bottom.png"), menu);
+  ASSERT_FALSE(Shot("menu.png").empty());
+  ASSERT_FALSE(SameShot("article", "menu"));
+  EXPECT_TRUE(SameShot("menu_after_dos", "menu"));
+  // Back to the article, then to the menu, and no further: the history
+  // holds what it held before the visit.
+  EXPECT_TRUE(SameShot("article_back", "article"));
+  EXPECT_TRUE(SameShot("menu_back", "menu"));
+  EXPECT_TRUE(SameShot("menu_at_the_bottom", "menu"));
 
   // The file manager as the reader meets it: the drawn screen with the first
   // entry on the status line.

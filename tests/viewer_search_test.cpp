@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "archive/page_reader.h"
+#include "common/code_page.h"
+#include "tests/support/test_support.h"
+#include "viewer/bookmarks.h"
+#include "viewer/search.h"
+
+namespace vmx::viewer {
+namespace {
+
+using testing::Mode;
+
+std::string Cp(std::string_view utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) out.push_back(static_cast<char>(*CodePageByte(DecodeUtf8(utf8, i))));
+  return out;
+}
+
+// The stored bytes of a generated page, read back through the page reader.
+std::string StoredText(archive::Store& store, const char* name) {
+  const std::size_t index = archive::FindEntry(store.directory, Name12(name));
+  archive::OpenStoredFile(store, index, 0);
+  std::string text;
+  for (std::uint32_t left = store.directory[index].size; left > 0;) {
+    const std::uint32_t n = std::min(left, archive::kBufferBytes);
+    archive::ReadStoredBlock(store, store.transferBuffer, n);
+    text.append(store.transferBuffer.bytes.begin(), store.transferBuffer.bytes.begin() + n);
+    left -= n;
+  }
+  return text;
+}
+
+struct SearchFixture : ::testing::TestWithParam<Mode> {
+  testing::ScratchFolder folder;
+  testing::TestStore t;
+  Viewer* v = nullptr;
+
+  void Open(std::vector<tools::StoredFile> files) {
+    files.push_back(testing::Page("SEARCH.TXT", "Keresés\nmég semmi AAB\n"));
+    t = testing::OpenStore(testing::WriteArchive(files), GetParam());
+    v = &t.magazine->viewer;
+  }
+  std::string Search(const std::string& word) {
+    ShortString<kLongestWord> w(Cp(word));
+    SearchArticles(*v, w);
+    return StoredText(t.store(), "SEARCH.TXT");
+  }
+  const archive::DirectoryEntry& Results() {
+    return t.store().directory[archive::FindEntry(t.store().directory, Name12("SEARCH.TXT"))];
+  }
+  // The lines after the heading and the empty line: one a page with hits.
+  std::vector<std::string> ResultLines(const std::string& page) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (int skipped = 0; skipped < 3; ++skipped) at = page.find("\r\n", at) + 2;
+    while (at < page.size()) {
+      const std::size_t end = page.find("\r\n", at);
+      lines.push_back(page.substr(at, end - at));
+      at = end + 2;
+    }
+    return lines;
+  }
+};
+
+std::string Body(int lines, const std::string& filler = "x") {
+  std::string s;
+  for (int i = 1; i <= lines; ++i) s += filler + "\n";
+  return s;
+}
+
+TEST_P(SearchFixture, AnEmptyWordFindsNothing) {
+  Open({testing::Page("A.TXT", "A\nbármi\n")});
+  const std::string page = Search("");
+  EXPECT_EQ(page.size(), 82u);
+  EXPECT_EQ(Results().size, 82u);
+  EXPECT_EQ(Results().pageCount, 1);
+  EXPECT_EQ(page.substr(0, 11), Cp("Keresés: \r\n"));
+  EXPECT_EQ(page.substr(11, 13), std::string(11, ' ') + "\xEF" "4");
+}
+
+TEST_P(SearchFixture, HitsAreCountedPerPageOfBodyLines) {
+  // The word on the title line, on line 18 twice (an accented capital is another letter), on line 19, across a line end, and in a link's target.
+  Open({testing::Page("A.TXT", "Szó a címben\n" + Body(17) + "szó, SZó, SZÓ\nSzó\nsz\nó\n∩'SZO.TXT'link∩∩\n"),
+        testing::Page("SZO.TXT", "B\nnincs\n")});
+  const std::vector<std::string> lines = ResultLines(Search("szó"));
+  ASSERT_EQ(lines.size(), 2u);
+  const std::string title = std::string(20, ' ') + "Sz\xA2 a c\xA1mben" + std::string(20, ' ');
+  EXPECT_EQ(lines[0], "\xEF'A.TXT:1'" + title + "  1.OLDAL\xEF\xEF: 2 tal\xA0lat");
+  EXPECT_EQ(lines[1], "\xEF'A.TXT:2'" + title + "  2.OLDAL\xEF\xEF: 1 tal\xA0lat");
+  // Only a to z fold: an accented small letter does not find its capital.
+  EXPECT_EQ(ResultLines(Search("É")).size(), 0u);
+  // The markup is searched too: the link's target holds SZO.
+  EXPECT_EQ(ResultLines(Search("szo.txt")).size(), 1u);
+}
+
+TEST_P(SearchFixture, AWordWhoseStartRepeatsIsStillFound) {
+  Open({testing::Page("A.TXT", "A\nAAAB ananas AAB\n")});
+  EXPECT_TRUE(ResultLines(Search("aab"))[0].ends_with(": 2 tal\xA0lat"));
+  EXPECT_EQ(ResultLines(Search("anas")).size(), 1u);
+  // Occurrences do not overlap: "AAAB" holds "aa" once, and "AAB" once more.
+  const std::string aa = ResultLines(Search("aa"))[0];
+  EXPECT_TRUE(aa.ends_with(": 2 tal\xA0lat")) << aa;
+}
+
+TEST_P(SearchFixture, AWordAcrossTheWindowBoundaryIsFound) {
+  // Bytes 29998 to 30003 of the file hold "KERESO".
+  std::string text = "T\n";
+  while (text.size() < 29997 - 2) text += "y";
+  text += "KERESO\n";
+  Open({testing::Page("A.TXT", text)});
+  EXPECT_EQ(ResultLines(Search("kereso")).size(), 1u);
+}
+
+TEST_P(SearchFixture, SixteenResultLinesFitOnePageSeventeenNeedTwo) {
+  for (const auto& [hits, pages] : {std::pair{16, 1}, {17, 2}}) {
+    std::vector<tools::StoredFile> files;
+    for (int i = 0; i < hits; ++i) files.push_back(testing::Page("P" + std::to_string(i) + ".TXT", "T\nhit\n"));
+    Open(files);
+    EXPECT_EQ(ResultLines(Search("hit")).size(), static_cast<std::size_t>(hits));
+    EXPECT_EQ(Results().pageCount, pages) << hits;
+  }
+}
+
+TEST_P(SearchFixture, TheResultsPageIsNeverScannedAndTheBookmarkPageByItsPageCount) {
+  tools::StoredFile bookmarks = testing::Page("BOOKMARK.TXT", "Könyvjelzők\nAAB\n");
+  bookmarks.bytes.resize(1200, 26);
+  bookmarks.pageCount = 0;  // as the directory has it before the page is built
+  Open({bookmarks});
+  EXPECT_EQ(ResultLines(Search("aab")).size(), 0u);
+  BuildBookmarkPage(*v);
+  EXPECT_EQ(ResultLines(Search("jelz")).size(), 1u);
+}
+
+TEST(SearchModes, BothMemoryModesWriteTheSameResults) {
+  std::string pages[2];
+  for (Mode mode : {Mode::kSmall, Mode::kExtended}) {
+    testing::ScratchFolder folder;
+    auto archive = testing::WriteArchive({testing::Page("A.TXT", "A\nkeres keres\n" + Body(30, "keres")),
+                                          testing::Page("SEARCH.TXT", "S\n")});
+    testing::TestStore t = testing::OpenStore(archive, mode);
+    SearchArticles(t.magazine->viewer, ShortString<kLongestWord>("keres"));
+    pages[mode == Mode::kSmall] = StoredText(t.store(), "SEARCH.TXT");
+  }
+  EXPECT_EQ(pages[0], pages[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, SearchFixture, ::testing::Values(Mode::kSmall, Mode::kExtended));
+
+}  // namespace
+}  // namespace vmx::viewer
