@@ -97,16 +97,18 @@ constexpr std::array<PanelRow, 22> kInfoPanel = {
     kPanelBottom,
 };
 
-// Rows 2 to 23; the file list is written over rows 4 to 16.
-constexpr std::array<PanelRow, 22> kFilePanel = {
-    "╔════════════════ C:\\ ═════════════════╗"_cp,
-    kListColumns, kListColumns, kListColumns, kListColumns, kListColumns, kListColumns,
-    kListColumns, kListColumns, kListColumns, kListColumns, kListColumns, kListColumns,
-    kListColumns, kListColumns, kListColumns, kListColumns, kListColumns, kListColumns,
-    "╟────────────┴─────────┴────────┴──────╢"_cp,
-    kEmptyRow,
-    kPanelBottom,
-};
+// Rows 2 to 23: the columns' separators run down to the foot; the file
+// list is written over rows 4 to 16.
+constexpr std::array<PanelRow, 22> kFilePanel = [] {
+  std::array<PanelRow, 22> rows{};
+  rows.fill(kListColumns);
+  auto row = [&rows](int screenRow) -> PanelRow& { return rows[static_cast<std::size_t>(screenRow - kFirstPanelRow)]; };
+  row(2) = "╔════════════════ C:\\ ═════════════════╗"_cp;
+  row(21) = "╟────────────┴─────────┴────────┴──────╢"_cp;
+  row(22) = kEmptyRow;
+  row(23) = kPanelBottom;
+  return rows;
+}();
 
 struct PlacedText {
   int row;
@@ -204,7 +206,8 @@ constexpr std::array<ListLine, kFileList.size()> kListLines = [] {
 // --- Drawing
 
 void DrawPanel(Platform& pc, int column, const std::array<PanelRow, 22>& rows) {
-  for (std::size_t i = 0; i < rows.size(); ++i) Write(pc, kFirstPanelRow + static_cast<int>(i), column, rows[i], kPanel);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    Write(pc, kFirstPanelRow + static_cast<int>(i), column, rows[i], kPanel);
 }
 
 // Entry `entry` (1 to 13) on its row, in `attribute`, with the separators.
@@ -252,7 +255,8 @@ void DrawPretendFileManager(Platform& pc) {
   pc.Delay(kStepPauseMs);
   for (const PlacedText& figure : kInfoFigures) Write(pc, figure.row, figure.column, figure.text, kFillIn);
   Write(pc, kPromptRow, 1, "C:\\", kPrompt);
-  for (int column = kPromptColumn; column < platform::kTextColumns; ++column) Write(pc, kPromptRow, column, " ", kPrompt);
+  for (int column = kPromptColumn; column < platform::kTextColumns; ++column)
+    Write(pc, kPromptRow, column, " ", kPrompt);
   DrawPanel(pc, kFileColumn, kFilePanel);
   for (int entry = 1; entry <= kFileCount; ++entry) WriteListEntry(pc, entry, kPanel);
   for (const PlacedText& title : kColumnTitles) Write(pc, title.row, title.column, title.text, kFillIn);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "archive/issue_directory.h"
 #include "tests/support/test_support.h"
@@ -79,6 +80,50 @@ TEST_F(Reading, TheExitBoxAnswersWithTheHandOverYes) {
   Play("key Enter\nkey Esc\nmove 355 225\nshot exit_yes\nclick left\n");
   EXPECT_EQ(code, 0);
   ExpectGolden("exit_yes");
+}
+
+TEST_F(Reading, ASearchFromTheMainMenuAndAResultFollowed) {
+  Play(
+      "key Enter\nkey k\ntype plazma\nkey Enter\nkey Down\nshot search\n"
+      "key Enter\nshot result\nkey Backspace\nshot search_back\nkey Esc\nkey i\n");
+  EXPECT_EQ(code, 0);
+  for (const char* name : {"search", "result"}) ExpectGolden(name);
+  EXPECT_TRUE(Shot("search_back") == Shot("search"));
+}
+
+TEST_F(Reading, ABookmarkOutlivesTheRun) {
+  // The music article, its second page, into slot 3; then leave.
+  std::string first = "key Enter\n";
+  for (int i = 0; i < 9; ++i) first += "key Down\n";
+  first += "key Enter\nkey PgDn\nkey Alt+3\nshot bookmarked\nkey Esc\nkey i\n";
+  Play(first);
+  ASSERT_EQ(code, 0);
+  // The next run lists it on the bookmark page, and the digit leads there.
+  Play("key Enter\nkey `\nshot bookmarks\nkey 3\nshot followed\nkey Esc\nkey i\n");
+  EXPECT_EQ(code, 0);
+  ExpectGolden("bookmarks");
+  EXPECT_TRUE(Shot("followed") == Shot("bookmarked"));
+}
+
+TEST_F(Reading, KimentSavesEveryArticleWithItsPictures) {
+  Play("", {"kiment"});
+  EXPECT_EQ(code, 0);
+  std::set<std::string> written;
+  for (const auto& entry : fs::directory_iterator(folder.Path())) written.insert(entry.path().filename().string());
+  const auto& d = archive::IssueDirectory();
+  for (const auto& e : d.entries) {
+    const std::string name(e.name.View());
+    const bool article = name.ends_with(".TXT") && name != "BOOKMARK.TXT";
+    if (article) {
+      EXPECT_TRUE(written.contains(name)) << name;
+    }
+  }
+  EXPECT_FALSE(written.contains("BOOKMARK.TXT"));
+  for (const char* picture : {"LOGO.PCX", "FLOPPY.PCX", "PORTRE.PCX", "HANGKART.PCX", "CHIP.PCX", "SZAMGEP.PCX"}) {
+    EXPECT_TRUE(written.contains(picture)) << picture;
+  }
+  // Full-screen pictures are linked, not placed, so they stay in the archive.
+  EXPECT_FALSE(written.contains("GRAFIKA.PCX"));
 }
 
 }  // namespace

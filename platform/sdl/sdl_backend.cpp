@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <thread>
 
@@ -10,19 +11,26 @@
 #include "common/program_exit.h"
 #include "platform/frame.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/window_geometry.h"
 
 namespace vmx::platform {
 namespace {
 
-constexpr int kLogicalWidth = 640;
-constexpr int kLogicalHeight = 480;
-// A text cursor and blinking characters change phase this often.
-constexpr std::uint64_t kBlinkHalfPeriodMs = 267;
+// The longest an idle poll sleeps: short enough for a loop that also
+// watches the clock, long enough that waiting costs next to nothing.
+constexpr std::uint32_t kIdleWaitMs = 10;
+// Polls in a row that find a key but bring nothing new, after which the
+// program is taken to be waiting with the key left in the buffer (it holds
+// a mouse button down, say) and sleeps like any other waiting loop.
+constexpr int kBusyPollsBeforeSleep = 64;
+constexpr int kFallbackRefreshHz = 60;
 
 class SdlBackend : public Backend {
  public:
   explicit SdlBackend(const Settings& settings) {
+    // Ctrl+C and Ctrl+Break in the window are keys, never a reason to stop.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       throw ProgramExit{1, std::string("cannot open a window: ") + SDL_GetError()};
     }
@@ -30,22 +38,22 @@ class SdlBackend : public Backend {
     if (scale == 0) {
       SDL_Rect usable{0, 0, 1280, 960};
       SDL_GetDisplayUsableBounds(0, &usable);
-      scale = std::max(1, std::min((usable.w - 32) / kLogicalWidth, (usable.h - 64) / kLogicalHeight));
+      scale = std::max(1, std::min((usable.w - 32) / kAreaWidth, (usable.h - 64) / kAreaHeight));
     }
-    window_ = SDL_CreateWindow("Velmorax", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kLogicalWidth * scale,
-                               kLogicalHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow("Velmorax", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kAreaWidth * scale,
+                               kAreaHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) throw ProgramExit{1, std::string("cannot open a window: ") + SDL_GetError()};
+    SDL_SetWindowMinimumSize(window_, kAreaWidth / 4, kAreaHeight / 4);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) throw ProgramExit{1, std::string("cannot draw in the window: ") + SDL_GetError()};
-    SDL_RenderSetLogicalSize(renderer_, kLogicalWidth, kLogicalHeight);
-    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-    SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
     start_ = std::chrono::steady_clock::now();
+    ReadRefreshRate();
   }
 
   ~SdlBackend() override {
+    if (stretched_ != nullptr) SDL_DestroyTexture(stretched_);
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -53,18 +61,25 @@ class SdlBackend : public Backend {
   }
 
   void Poll(Platform& pc, bool found) override {
-    PumpEvents(pc);
+    FollowProgramMouse(pc);
+    const bool arrived = PumpEvents(pc);
     PresentIfDue(pc);
-    // An idle magazine polls in a loop; sleeping here keeps it cheap.
-    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (arrived) {
+      quietPolls_ = 0;
+      return;
+    }
+    if (found && ++quietPolls_ < kBusyPollsBeforeSleep) return;
+    WaitForEvents(pc);
   }
 
   void Delay(Platform& pc, std::uint32_t ms) override {
     const std::uint64_t until = NowMs() + ms;
     PresentIfDue(pc);
     while (NowMs() < until) {
+      // Events wait in the queue for the next poll; only the window is kept alive.
       SDL_PumpEvents();
       std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::uint64_t>(until - NowMs(), 5)));
+      PresentIfDue(pc);
     }
   }
 
@@ -73,19 +88,31 @@ class SdlBackend : public Backend {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count());
   }
 
+  void Finish(Platform& pc) override {
+    dirty_ = true;
+    nextPresentMs_ = 0;
+    PresentIfDue(pc);
+  }
+
  private:
-  void PumpEvents(Platform& pc) {
+  // --- input
+
+  // Returns whether anything arrived.
+  bool PumpEvents(Platform& pc) {
+    bool arrived = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+      arrived = true;
       switch (e.type) {
         case SDL_QUIT:
           pc.RequestClose();
           break;
         case SDL_KEYDOWN:
-          if (auto key = BiosKeyFor(e.key.keysym)) pc.PressKey(*key);
+          KeyDown(pc, e.key.keysym);
           break;
         case SDL_TEXTINPUT:
-          TypeText(pc, e.text.text);
+          if (!dropText_) TypeText(pc, e.text.text);
+          dropText_ = false;
           break;
         case SDL_MOUSEMOTION:
           MoveTo(pc, e.motion.x, e.motion.y);
@@ -96,12 +123,29 @@ class SdlBackend : public Backend {
           SetButton(pc, e.button.button, e.type == SDL_MOUSEBUTTONDOWN);
           break;
         case SDL_WINDOWEVENT:
-          forcePresent_ = true;
+          if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED) {
+            ReadRefreshRate();
+          }
+          if (e.window.event == SDL_WINDOWEVENT_LEAVE) ShowDesktopCursor(true);
+          dirty_ = true;
           break;
         default:
           break;
       }
     }
+    return arrived;
+  }
+
+  void KeyDown(Platform& pc, const SDL_Keysym& k) {
+    // Left Alt makes commands; the character that the same press may also
+    // type (Alt+1 types '1' on some desktops) is not the reader's.
+    dropText_ = (k.mod & KMOD_LALT) != 0;
+    const bool enter = k.scancode == SDL_SCANCODE_RETURN || k.scancode == SDL_SCANCODE_KP_ENTER;
+    if (enter && (k.mod & KMOD_ALT) != 0) {
+      ToggleFullScreen();
+      return;
+    }
+    if (auto key = BiosKeyFor(k)) pc.PressKey(*key);
   }
 
   static void TypeText(Platform& pc, const char* utf8) {
@@ -111,9 +155,33 @@ class SdlBackend : public Backend {
     }
   }
 
-  static void MoveTo(Platform& pc, int x, int y) {
-    // Logical coordinates are the 640 x 480 of the graphics screen in every mode.
-    pc.MoveMouseTo(std::clamp(x, 0, kLogicalWidth - 1), std::clamp(y, 0, kLogicalHeight - 1));
+  void MoveTo(Platform& pc, int x, int y) {
+    int windowWidth = 0, windowHeight = 0, outputWidth = 0, outputHeight = 0;
+    SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+    const WindowPoint p = ToScreen(PictureArea(outputWidth, outputHeight), windowWidth, windowHeight, outputWidth,
+                                   outputHeight, x, y);
+    ShowDesktopCursor(!p.overPicture);
+    pc.MoveMouseTo(p.x, p.y);
+    reportedMouse_ = pc.MousePosition();
+  }
+
+  // The program placed the mouse itself (a reset, or putting the pointer
+  // back): the desktop cursor follows, so the next movement starts there.
+  void FollowProgramMouse(Platform& pc) {
+    const MouseStatus now = pc.MousePosition();
+    if (now.x == reportedMouse_.x && now.y == reportedMouse_.y) return;
+    reportedMouse_ = now;
+    if (SDL_GetMouseFocus() != window_) return;
+    int windowWidth = 0, windowHeight = 0, outputWidth = 0, outputHeight = 0;
+    SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+    if (outputWidth <= 0 || outputHeight <= 0) return;
+    const Area area = PictureArea(outputWidth, outputHeight);
+    const double px = area.x + (now.x + 0.5) * area.w / kAreaWidth;
+    const double py = area.y + (now.y + 0.5) * area.h / kAreaHeight;
+    SDL_WarpMouseInWindow(window_, static_cast<int>(px * windowWidth / outputWidth),
+                          static_cast<int>(py * windowHeight / outputHeight));
   }
 
   static void SetButton(Platform& pc, Uint8 button, bool down) {
@@ -122,17 +190,94 @@ class SdlBackend : public Backend {
     pc.SetMouseButtons(static_cast<std::uint16_t>(down ? now | mask : now & ~mask));
   }
 
-  void PresentIfDue(Platform& pc) {
+  // Over the picture the magazine draws its own pointer.
+  void ShowDesktopCursor(bool show) {
+    if (show == desktopCursorShown_) return;
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    desktopCursorShown_ = show;
+  }
+
+  void ToggleFullScreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    dirty_ = true;
+  }
+
+  // --- waiting and presenting
+
+  // Sleeps until an event arrives, a frame falls due or the idle time is up.
+  void WaitForEvents(Platform& pc) {
     const std::uint64_t now = NowMs();
-    const bool textPhaseChanged = pc.Mode() == VideoMode::kText && now / kBlinkHalfPeriodMs != lastPhase_;
-    if (!pc.TakeChanged() && !textPhaseChanged && !forcePresent_) return;
-    forcePresent_ = false;
-    lastPhase_ = now / kBlinkHalfPeriodMs;
-    const bool on = lastPhase_ % 2 == 0;
-    Present(CaptureFrame(pc, {on, on}));
+    std::uint64_t until = now + kIdleWaitMs;
+    if (dirty_) until = std::min(until, std::max(now, nextPresentMs_));
+    if (pc.Mode() == VideoMode::kText) until = std::min(until, NextTextPhaseMs(now));
+    if (until > now) SDL_WaitEventTimeout(nullptr, static_cast<int>(until - now));
+    quietPolls_ = 0;
+  }
+
+  static std::uint64_t NextTextPhaseMs(std::uint64_t now) {
+    return std::min((now / kCursorHalfPeriodMs + 1) * kCursorHalfPeriodMs,
+                    (now / kBlinkHalfPeriodMs + 1) * kBlinkHalfPeriodMs);
+  }
+
+  static TextPhase TextPhaseAt(std::uint64_t now) {
+    return {(now / kBlinkHalfPeriodMs) % 2 == 0, (now / kCursorHalfPeriodMs) % 2 == 0};
+  }
+
+  // A frame goes out only when something visible changed, and never more
+  // often than the display refreshes.
+  void PresentIfDue(Platform& pc) {
+    if (pc.TakeChanged()) dirty_ = true;
+    const std::uint64_t now = NowMs();
+    const TextPhase phase = TextPhaseAt(now);
+    if (pc.Mode() == VideoMode::kText &&
+        (phase.blinkVisible != shownPhase_.blinkVisible || phase.cursorVisible != shownPhase_.cursorVisible)) {
+      dirty_ = true;
+    }
+    if (!dirty_ || now < nextPresentMs_) return;
+    dirty_ = false;
+    shownPhase_ = phase;
+    nextPresentMs_ = now + framePeriodMs_;
+    Present(CaptureFrame(pc, phase));
+  }
+
+  void ReadRefreshRate() {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+                       ? mode.refresh_rate
+                       : kFallbackRefreshHz;
+    framePeriodMs_ = static_cast<std::uint64_t>(std::max(1, 1000 / hz));
   }
 
   void Present(const Frame& frame) {
+    UploadFrame(frame);
+    int outputWidth = 0, outputHeight = 0;
+    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+    const Area area = PictureArea(outputWidth, outputHeight);
+    const SDL_Rect target{area.x, area.y, area.w, area.h};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    // Every mode fills the same 4:3 area. Whole multiples of the frame are
+    // drawn with square pixels; anything else (320 x 200 and the text
+    // screen always, any mode in an odd-sized window) is first enlarged by
+    // whole multiples and then smoothed down, so rows stay even.
+    const bool whole = area.w % frame.width == 0 && area.h % frame.height == 0;
+    if (whole || !SDL_RenderTargetSupported(renderer_)) {
+      SDL_SetTextureScaleMode(texture_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+      SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    } else {
+      SDL_Texture* enlarged = Enlarged(frame, area);
+      SDL_SetRenderTarget(renderer_, enlarged);
+      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      SDL_RenderCopy(renderer_, enlarged, nullptr, &target);
+    }
+    SDL_RenderPresent(renderer_);
+  }
+
+  void UploadFrame(const Frame& frame) {
     if (texture_ == nullptr || textureWidth_ != frame.width || textureHeight_ != frame.height) {
       if (texture_ != nullptr) SDL_DestroyTexture(texture_);
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame.width,
@@ -148,12 +293,20 @@ class SdlBackend : public Backend {
     }
     std::transform(frame.pixels.begin(), frame.pixels.end(), rgb_.begin(), [&](std::uint8_t p) { return colours[p]; });
     SDL_UpdateTexture(texture_, nullptr, rgb_.data(), frame.width * 4);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    // Every mode fills the same 4:3 area; 320 x 200 and the text screen are stretched to it.
-    SDL_Rect area{0, 0, kLogicalWidth, kLogicalHeight};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &area);
-    SDL_RenderPresent(renderer_);
+  }
+
+  // The frame enlarged by the smallest whole factors that reach the area.
+  SDL_Texture* Enlarged(const Frame& frame, const Area& area) {
+    const int w = frame.width * std::max(1, (area.w + frame.width - 1) / frame.width);
+    const int h = frame.height * std::max(1, (area.h + frame.height - 1) / frame.height);
+    if (stretched_ == nullptr || stretchedWidth_ != w || stretchedHeight_ != h) {
+      if (stretched_ != nullptr) SDL_DestroyTexture(stretched_);
+      stretched_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      SDL_SetTextureScaleMode(stretched_, SDL_ScaleModeLinear);
+      stretchedWidth_ = w;
+      stretchedHeight_ = h;
+    }
+    return stretched_;
   }
 
   SDL_Window* window_ = nullptr;
@@ -161,10 +314,20 @@ class SdlBackend : public Backend {
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0;
   int textureHeight_ = 0;
+  SDL_Texture* stretched_ = nullptr;
+  int stretchedWidth_ = 0;
+  int stretchedHeight_ = 0;
   std::vector<Uint32> rgb_;
   std::chrono::steady_clock::time_point start_;
-  std::uint64_t lastPhase_ = 0;
-  bool forcePresent_ = true;
+
+  bool dirty_ = true;
+  std::uint64_t nextPresentMs_ = 0;
+  std::uint64_t framePeriodMs_ = 1000 / kFallbackRefreshHz;
+  TextPhase shownPhase_;
+  int quietPolls_ = 0;
+  bool dropText_ = false;
+  bool desktopCursorShown_ = true;
+  MouseStatus reportedMouse_;
 };
 
 }  // namespace

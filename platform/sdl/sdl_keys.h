@@ -28,19 +28,37 @@ inline constexpr SdlKey kSdlKeys[] = {
     {SDL_SCANCODE_F6, ExtendedKey(0x40)},           {SDL_SCANCODE_F7, ExtendedKey(0x41)},
     {SDL_SCANCODE_F8, ExtendedKey(0x42)},           {SDL_SCANCODE_F9, ExtendedKey(0x43)},
     {SDL_SCANCODE_F10, ExtendedKey(0x44)},          {SDL_SCANCODE_F11, ExtendedKey(0x85)},
-    {SDL_SCANCODE_F12, ExtendedKey(0x86)},
+    {SDL_SCANCODE_F12, ExtendedKey(0x86)},          {SDL_SCANCODE_INSERT, ExtendedKey(0x52)},
+    {SDL_SCANCODE_DELETE, ExtendedKey(0x53)},
 };
 
-// The digit row with Alt held: Alt+1 to Alt+9 are scan codes 78h to 80h, Alt+0 81h.
+// The keypad's own arrows and page keys, which it has while Num Lock is off;
+// with Num Lock on its digits arrive as text.
+inline constexpr SdlKey kKeypadKeys[] = {
+    {SDL_SCANCODE_KP_8, ExtendedKey(0x48)}, {SDL_SCANCODE_KP_2, ExtendedKey(0x50)},
+    {SDL_SCANCODE_KP_4, ExtendedKey(0x4B)}, {SDL_SCANCODE_KP_6, ExtendedKey(0x4D)},
+    {SDL_SCANCODE_KP_9, ExtendedKey(0x49)}, {SDL_SCANCODE_KP_3, ExtendedKey(0x51)},
+    {SDL_SCANCODE_KP_7, ExtendedKey(0x47)}, {SDL_SCANCODE_KP_1, ExtendedKey(0x4F)},
+    {SDL_SCANCODE_KP_0, ExtendedKey(0x52)}, {SDL_SCANCODE_KP_PERIOD, ExtendedKey(0x53)},
+};
+
+// The digit row with the left Alt held: Alt+1 to Alt+9 are scan codes 78h
+// to 80h, Alt+0 81h. The right Alt is AltGr on a Hungarian keyboard, where
+// it types characters instead.
 inline std::optional<BiosKey> BiosKeyFor(const SDL_Keysym& k) {
   const bool alt = (k.mod & KMOD_ALT) != 0;
   const bool ctrl = (k.mod & KMOD_CTRL) != 0;
-  if (alt && k.scancode >= SDL_SCANCODE_1 && k.scancode <= SDL_SCANCODE_0) {
+  if ((k.mod & KMOD_LALT) != 0 && k.scancode >= SDL_SCANCODE_1 && k.scancode <= SDL_SCANCODE_0) {
     return ExtendedKey(static_cast<std::uint8_t>(0x78 + (k.scancode - SDL_SCANCODE_1)));
   }
-  if (alt || ctrl) return std::nullopt;  // Alt+Enter, Ctrl+C and the like belong to the window
+  if (alt || ctrl) return std::nullopt;  // Alt+Enter, Ctrl+C, Ctrl+Break and the like belong to the window
   for (const SdlKey& m : kSdlKeys) {
     if (m.scancode == k.scancode) return m.key;
+  }
+  if ((k.mod & KMOD_NUM) == 0) {
+    for (const SdlKey& m : kKeypadKeys) {
+      if (m.scancode == k.scancode) return m.key;
+    }
   }
   return std::nullopt;
 }
