@@ -33,13 +33,17 @@ DosFile DosFile::Create(const std::string& path) {
   return DosFile(fd, path);
 }
 
-DosFile::DosFile(DosFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+DosFile::DosFile(DosFile&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), position_(other.position_) {
+  other.fd_ = -1;
+}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = other.fd_;
     path_ = std::move(other.path_);
+    position_ = other.position_;
     other.fd_ = -1;
   }
   return *this;
@@ -64,6 +68,7 @@ std::uint32_t DosFile::Read(std::span<std::uint8_t> buffer) {
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
+  position_ += static_cast<std::int64_t>(got);
   return static_cast<std::uint32_t>(got);
 }
 
@@ -77,18 +82,17 @@ void DosFile::Write(std::span<const std::uint8_t> bytes) {
     }
     if (n == 0) Fail("write", ENOSPC);
     done += static_cast<std::size_t>(n);
+    position_ += n;
   }
 }
 
 void DosFile::Seek(std::uint32_t position) {
+  if (position_ == position) return;
   if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) Fail("seek", errno);
+  position_ = position;
 }
 
-std::uint32_t DosFile::Position() const {
-  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
-  if (at < 0) Fail("seek", errno);
-  return static_cast<std::uint32_t>(at);
-}
+std::uint32_t DosFile::Position() const { return static_cast<std::uint32_t>(position_); }
 
 std::uint32_t DosFile::Size() const {
   struct stat st{};

@@ -46,6 +46,9 @@ class DosFile {
 
   int fd_ = -1;
   std::string path_;
+  // Where the file stands; only this object moves it, so a set position
+  // that is already in force costs no system call.
+  std::int64_t position_ = 0;
 };
 
 }  // namespace vmx::platform
