@@ -23,8 +23,13 @@ build: deps
 run: build
 	cd build/issue && ../velmorax
 
+# The whole suite, then the same suite built with the address and
+# undefined-behaviour sanitizers, which fail on any report.
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
+	cmake --preset sanitize >/dev/null
+	cmake --build --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS)
 
 clean:
-	rm -rf build
+	rm -rf build build-sanitize

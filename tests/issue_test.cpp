@@ -166,7 +166,7 @@ TEST(Issue, PicturesReadBackInAnOrdinaryImageLibrary) {
     if (entry.kind != tools::SourceKind::kPicture) continue;
     const tools::IndexedImage source = tools::ReadIndexedPng((kIssueSources / entry.source).string());
     std::vector<std::uint8_t> pcx = Stored(entry.name);
-    SDL_Surface* surface = IMG_LoadPCX_RW(SDL_RWFromConstMem(pcx.data(), static_cast<int>(pcx.size())));
+    SDL_Surface* surface = IMG_LoadTyped_RW(SDL_RWFromConstMem(pcx.data(), static_cast<int>(pcx.size())), 1, "PCX");
     ASSERT_NE(surface, nullptr) << entry.name << ": " << IMG_GetError();
     EXPECT_EQ(surface->w, source.width);
     EXPECT_EQ(surface->h, source.height);
