@@ -7,11 +7,18 @@
 #include "archive/issue_directory.h"
 #include "common/program_exit.h"
 #include "driver/magazine.h"
+#include "driver/usage.h"
 #include "platform/close_signal.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
   using namespace vmx;
+  if (argc > 1) {
+    if (const std::string usage = driver::UsageFor(argv[1]); !usage.empty()) {
+      std::fputs(usage.c_str(), stdout);
+      return 0;
+    }
+  }
   platform::InstallCloseSignals();
   const platform::SettingsResult settings = platform::SettingsFromEnvironment();
   if (!settings.error.empty()) {

@@ -8,6 +8,7 @@
 #include "common/program_exit.h"
 #include "driver/console.h"
 #include "driver/fatal.h"
+#include "driver/usage.h"
 #include "platform/close_signal.h"
 #include "tests/support/test_support.h"
 
@@ -194,6 +195,15 @@ TEST_F(DriverFixture, AStopFromOutsideEndsLikeAConfirmedExit) {
 TEST_F(DriverFixture, AScriptThatRunsOutEndsWith250) {
   EXPECT_EQ(RunWith("key Enter\n").code, 250);
   EXPECT_FALSE(fs::exists("VELMORAX.CFG"));
+}
+
+TEST(Usage, OnlyTheTwoOptionsSpeakAndEveryOtherParameterKeepsItsMeaning) {
+  const std::string help = UsageFor("--help");
+  for (const char* word : {"NOSOUND", "KIMENT", "VELMORAX_VIDEO", "VELMORAX_XMS_KB", "VELMORAX_SCALE"}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+  EXPECT_NE(UsageFor("--version").find("Velmorax"), std::string::npos);
+  for (const char* other : {"--HELP", "-h", "--helpnosound", "kiment"}) EXPECT_EQ(UsageFor(other), "") << other;
 }
 
 }  // namespace
