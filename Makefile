@@ -4,7 +4,7 @@
 PRESET := $(if $(CI),ci,default)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libzip-dev \
-            libsdl2-image-dev unzip libgtest-dev libgmock-dev libbenchmark-dev
+            libsdl2-image-dev unzip xvfb x11-apps xdotool libgtest-dev libgmock-dev libbenchmark-dev
 
 .PHONY: build run test deps clean
 

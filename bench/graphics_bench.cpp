@@ -19,7 +19,7 @@ using namespace vmx;
 // A picture with what the magazine's pictures have: flat areas that pack
 // into runs, and busy ones that do not.
 std::uint8_t Scene(int x, int y) {
-  if (y < 160) return static_cast<std::uint8_t>(y / 10);                        // sky bands
+  if (y < 160) return static_cast<std::uint8_t>(y / 10);                         // sky bands
   if ((x / 40 + y / 40) % 3 == 0) return static_cast<std::uint8_t>(40 + x % 7);  // patterned tiles
   return static_cast<std::uint8_t>((x * 31 + y * 17 + x * y) % 180);             // noise
 }

@@ -1,5 +1,7 @@
 #include "graphics/font.h"
 
+#include <array>
+
 namespace vmx::graphics {
 namespace {
 
@@ -14,9 +16,27 @@ void SelectBankIfNeeded(Screen& screen, std::uint8_t bank) {
   if (bank != screen.currentBank) SelectBank(screen, bank);
 }
 
-std::uint8_t PixelColour(std::uint8_t bits, std::uint32_t column, std::uint8_t foreground, std::uint8_t background) {
-  return (bits & (0x80u >> column)) != 0 ? foreground : background;
+// For each row byte, a mask with byte i all ones where pixel i (from the
+// left) is set: a row then takes its two colours in a few operations, and
+// pixel i is byte i of the result, so any two neighbours form a word with
+// the left pixel in the low byte.
+constexpr std::array<std::uint64_t, 256> kRowMasks = [] {
+  std::array<std::uint64_t, 256> masks{};
+  for (std::uint32_t bits = 0; bits < 256; ++bits) {
+    for (std::uint32_t column = 0; column < kCellWidth; ++column) {
+      if ((bits & (0x80u >> column)) != 0) masks[bits] |= std::uint64_t{0xFF} << (8 * column);
+    }
+  }
+  return masks;
+}();
+
+std::uint64_t Row(std::uint8_t bits, std::uint8_t foreground, std::uint8_t background) {
+  constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+  const std::uint64_t mask = kRowMasks[bits];
+  return (mask & (foreground * kEveryByte)) | (~mask & (background * kEveryByte));
 }
+
+std::uint8_t Pixel(std::uint64_t row, std::uint32_t column) { return static_cast<std::uint8_t>(row >> (8 * column)); }
 
 // A 16-bit store through the window: the left pixel goes to the lower
 // address, which is the low byte of the word on this little-endian card.
@@ -44,27 +64,25 @@ void DrawGlyph(Screen& screen, std::uint16_t x, std::uint16_t y, std::uint8_t fo
     SelectBankIfNeeded(screen, BankOf(first));
     std::uint32_t at = InBank(bottomLeft);
     for (std::uint32_t r = kCellHeight; r-- > 0; at -= kScreenWidth) {
-      for (std::uint32_t column = 0; column < kCellWidth; ++column) {
-        pc.WindowWrite(at + column, PixelColour(rows[r], column, foreground, background));
-      }
+      const std::uint64_t pixels = Row(rows[r], foreground, background);
+      for (std::uint32_t column = 0; column < kCellWidth; ++column) pc.WindowWrite(at + column, Pixel(pixels, column));
     }
     return;
   }
 
   for (std::uint32_t r = kCellHeight; r-- > 0;) {
     const std::uint32_t rowStart = (std::uint32_t{y} - 1 + r) * kScreenWidth + x - 1;
+    const std::uint64_t pixels = Row(rows[r], foreground, background);
     if (BankOf(rowStart) == BankOf(rowStart + kCellWidth)) {
       SelectBankIfNeeded(screen, BankOf(rowStart));
       for (std::uint32_t column = 0; column < kCellWidth; column += 2) {
-        const std::uint8_t left = PixelColour(rows[r], column, foreground, background);
-        const std::uint8_t right = PixelColour(rows[r], column + 1, foreground, background);
-        WriteWord(pc, InBank(rowStart) + column, static_cast<std::uint16_t>(left | (right << 8)));
+        WriteWord(pc, InBank(rowStart) + column, static_cast<std::uint16_t>(pixels >> (8 * column)));
       }
     } else {
       // The one row that straddles a bank boundary is split pixel by pixel.
       for (std::uint32_t column = 0; column < kCellWidth; ++column) {
         PutPixel(screen, static_cast<std::uint16_t>(x - 1 + column), static_cast<std::uint16_t>(y - 1 + r),
-                 PixelColour(rows[r], column, foreground, background));
+                 Pixel(pixels, column));
       }
     }
   }

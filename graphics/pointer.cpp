@@ -24,6 +24,7 @@ constexpr ShapeImage Shape(const std::array<std::string_view, kPointerSize>& row
   return image;
 }
 
+// clang-format off
 constexpr std::array<ShapeImage, 2> PointerShapes = {
     Shape({"oo..............",
            "o#o.............",
@@ -60,10 +61,9 @@ constexpr std::array<ShapeImage, 2> PointerShapes = {
            ".oooooooooooooo."},
           kHandFill),
 };
+// clang-format on
 
-const ShapeImage& CurrentShape(const Pointer& pointer) {
-  return PointerShapes[pointer.shape == 2 ? 1 : 0];
-}
+const ShapeImage& CurrentShape(const Pointer& pointer) { return PointerShapes[pointer.shape == 2 ? 1 : 0]; }
 
 // Visits the pointer's own pixels at its drawn position, row by row, with
 // the cursor standing on each; transparent pixels are only stepped over.
@@ -84,8 +84,12 @@ void WalkPointer(Screen& screen, const Pointer& pointer, Each each) {
 }  // namespace
 
 bool MouseReset(platform::Platform& pc) { return pc.MouseReset() != 0; }
-bool MouseLeftButton(platform::Platform& pc, const Pointer& p) { return p.mousePresent && (pc.MouseButtons().buttons & 1); }
-bool MouseRightButton(platform::Platform& pc, const Pointer& p) { return p.mousePresent && (pc.MouseButtons().buttons & 2); }
+bool MouseLeftButton(platform::Platform& pc, const Pointer& p) {
+  return p.mousePresent && (pc.MouseButtons().buttons & 1);
+}
+bool MouseRightButton(platform::Platform& pc, const Pointer& p) {
+  return p.mousePresent && (pc.MouseButtons().buttons & 2);
+}
 std::uint16_t MouseX(platform::Platform& pc) { return pc.MousePosition().x; }
 std::uint16_t MouseY(platform::Platform& pc) { return pc.MousePosition().y; }
 void MouseSetPosition(platform::Platform& pc, std::uint16_t x, std::uint16_t y) { pc.MouseSetPosition(x, y); }
@@ -101,10 +105,11 @@ void ShowPointer(Screen& screen, Pointer& pointer) {
   pointer.shown = true;
   pointer.x = MouseX(*screen.pc);
   pointer.y = MouseY(*screen.pc);
-  WalkPointer(screen, pointer, [&pointer](WindowCursor& cursor, std::uint8_t colour, std::uint32_t r, std::uint32_t column) {
-    pointer.saveUnder[r][column] = cursor.Read();
-    cursor.Write(colour);
-  });
+  WalkPointer(screen, pointer,
+              [&pointer](WindowCursor& cursor, std::uint8_t colour, std::uint32_t r, std::uint32_t column) {
+                pointer.saveUnder[r][column] = cursor.Read();
+                cursor.Write(colour);
+              });
 }
 
 void HidePointer(Screen& screen, Pointer& pointer) {

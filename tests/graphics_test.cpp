@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +20,7 @@
 #include "graphics/pcx.h"
 #include "graphics/pointer.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/sdl/window_geometry.h"
 #include "tests/support/test_support.h"
 #include "tools/fontgen/glyph_sheet.h"
 
@@ -49,8 +58,8 @@ std::vector<std::uint8_t> Snapshot(const Platform& pc) {
   }
   if (differing == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << differing << " bytes differ, the first at offset " << *first << " (x "
-                                       << *first % kWidth << ", y " << *first / kWidth << "): "
-                                       << int{actual[*first]} << " instead of " << int{expected[*first]};
+                                       << *first % kWidth << ", y " << *first / kWidth << "): " << int{actual[*first]}
+                                       << " instead of " << int{expected[*first]};
 }
 
 // A headless PC in the graphics mode, with the graphics state over it.
@@ -66,8 +75,7 @@ struct Machine {
 // A small archive of the test's own pictures, opened as the magazine opens it.
 class Rig {
  public:
-  explicit Rig(const std::vector<tools::StoredFile>& files, Mode mode = Mode::kExtended,
-               const std::string& script = "")
+  explicit Rig(const std::vector<tools::StoredFile>& files, Mode mode = Mode::kExtended, const std::string& script = "")
       : archive_(testing::WriteArchive(files)), t_(testing::OpenStore(archive_, mode, script)) {
     SetGraphicsMode(g().screen);
   }
@@ -156,7 +164,9 @@ TEST(Font, TellingGlyphsHaveTheirRows) {
       {0xDB, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
   };
   for (const Case& c : cases) {
-    for (int r = 0; r < 16; ++r) EXPECT_EQ(GlyphRow(c.c, r), c.rows[static_cast<std::size_t>(r)]) << int{c.c} << " row " << r;
+    for (int r = 0; r < 16; ++r) {
+      EXPECT_EQ(GlyphRow(c.c, r), c.rows[static_cast<std::size_t>(r)]) << int{c.c} << " row " << r;
+    }
   }
 }
 
@@ -287,11 +297,11 @@ TEST(GlyphSheet, AMalformedSheetIsRefusedAtItsLine) {
       {"a code that is not hexadecimal", [](auto& l) { l[HeaderLine(0x10) - 1] = "@1G glyph"; }, HeaderLine(0x10),
        "hexadecimal"},
       {"a glyph drawn twice", [](auto& l) { l[HeaderLine(0x20) - 1] = "@1F again"; }, HeaderLine(0x20), "@1F"},
-      {"a glyph with fifteen rows",
-       [](auto& l) { l.erase(l.begin() + HeaderLine(0x30) + 15); }, HeaderLine(0x31) - 1, "@30"},
+      {"a glyph with fifteen rows", [](auto& l) { l.erase(l.begin() + HeaderLine(0x30) + 15); }, HeaderLine(0x31) - 1,
+       "@30"},
       {"a seventeenth row", [](auto& l) { l.push_back("########"); }, HeaderLine(0x100), "more than 16"},
-      {"text between glyphs", [](auto& l) { l.insert(l.begin() + HeaderLine(0x50) - 1, "hello"); },
-       HeaderLine(0x50), "not a glyph"},
+      {"text between glyphs", [](auto& l) { l.insert(l.begin() + HeaderLine(0x50) - 1, "hello"); }, HeaderLine(0x50),
+       "not a glyph"},
       {"a glyph left out", [](auto& l) { l.resize(l.size() - 17); }, HeaderLine(0xFF), "@FF"},
       {"a sheet that ends inside a glyph", [](auto& l) { l.pop_back(); }, HeaderLine(0x100) - 1, "@FF"},
   };
@@ -491,7 +501,8 @@ TEST_P(Pictures, RunLengthBytesDecodeAsStored) {
     FillScreen(rig.pc());
     auto expected = Snapshot(rig.pc());
     for (std::uint32_t i = 0; i < c.pixels.size(); ++i) {
-      if (c.pixels[i] >= 0) expected[Offset(10 + i % c.width, 20 + i / c.width)] = static_cast<std::uint8_t>(c.pixels[i]);
+      if (c.pixels[i] < 0) continue;
+      expected[Offset(10 + i % c.width, 20 + i / c.width)] = static_cast<std::uint8_t>(c.pixels[i]);
     }
     DrawPicture(rig.g(), rig.store(), Name12("p.pcx"), 10, 20);
     EXPECT_TRUE(SameMemory(Snapshot(rig.pc()), expected)) << c.what;
@@ -619,8 +630,7 @@ std::uint32_t PngWidth(const std::filesystem::path& path) {
 }
 
 TEST(Pictures, ALowResolutionPictureWaitsInItsModeAndReturnsToTheGraphicsMode) {
-  Rig rig({testing::Picture("LOW.PCX", testing::Image(320, 200, Pattern))}, Mode::kExtended,
-          "shot during\nkey x\n");
+  Rig rig({testing::Picture("LOW.PCX", testing::Image(320, 200, Pattern))}, Mode::kExtended, "shot during\nkey x\n");
   ShowFullScreenPicture(rig.g(), rig.store(), Name12("LOW.PCX"), true);
   EXPECT_EQ(PngWidth("during.png"), 320u);
   EXPECT_EQ(rig.pc().Mode(), platform::VideoMode::kVesa640x480);
@@ -863,8 +873,13 @@ TEST(ConfirmExit, KeysAnswerUpperCasedAndExtendedKeysAreDropped) {
     bool yes;
   };
   const Case cases[] = {
-      {"key i\n", true},        {"key I\n", true},         {"key Esc\n", false}, {"key n\n", false},
-      {"key Enter\n", false},   {"key Space\n", false},    {"key F1\nkey Up\nkey i\n", true},
+      {"key i\n", true},
+      {"key I\n", true},
+      {"key Esc\n", false},
+      {"key n\n", false},
+      {"key Enter\n", false},
+      {"key Space\n", false},
+      {"key F1\nkey Up\nkey i\n", true},
       {"key Left\nkey N\n", false},
   };
   for (const Case& c : cases) {
@@ -890,6 +905,254 @@ TEST(ConfirmExit, AClickInTheSamePassAsAKeyDecides) {
   const ExitRun run = RunExitBox("release left\nkey i\n", true, keyAndPress);
   EXPECT_FALSE(run.answer);
   EXPECT_EQ(run.buttons, 0);
+}
+
+// ---------------------------------------------------------------- the window
+
+TEST(Window, TheScreenTakesWholeMultiplesWhereTheyFitAndKeepsItsShapeOtherwise) {
+  struct Case {
+    int width, height;
+    platform::Area area;
+  };
+  const Case cases[] = {
+      {640, 480, {0, 0, 640, 480}},        {1280, 960, {0, 0, 1280, 960}},
+      {1920, 1080, {320, 60, 1280, 960}},  {1000, 750, {180, 135, 640, 480}},
+      {2560, 1600, {320, 80, 1920, 1440}}, {500, 400, {0, 12, 500, 375}},
+      {600, 300, {100, 0, 400, 300}},      {0, 480, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::PictureArea(c.width, c.height), c.area) << c.width << "x" << c.height;
+}
+
+TEST(Window, WindowPointsMapToScreenPixelsAndStopAtTheEdges) {
+  struct Case {
+    const char* what;
+    int windowWidth, windowHeight, outputWidth, outputHeight;
+    int x, y;
+    platform::WindowPoint want;
+  };
+  const Case cases[] = {
+      {"as large as the screen", 640, 480, 640, 480, 300, 200, {300, 200, true}},
+      {"twice as large", 1280, 960, 1280, 960, 601, 401, {300, 200, true}},
+      {"a high-DPI window of half as many points", 640, 480, 1280, 960, 300, 200, {300, 200, true}},
+      {"left of the picture in a wide window", 1920, 1080, 1920, 1080, 100, 500, {0, 220, false}},
+      {"below the picture", 1920, 1080, 1920, 1080, 960, 1070, {320, 479, false}},
+      {"the last pixel", 1920, 1080, 1920, 1080, 1599, 1019, {639, 479, true}},
+      {"a window smaller than the screen", 500, 400, 500, 400, 250, 199, {320, 240, true}},
+  };
+  for (const Case& c : cases) {
+    const platform::Area area = platform::PictureArea(c.outputWidth, c.outputHeight);
+    const platform::WindowPoint p =
+        platform::ToScreen(area, c.windowWidth, c.windowHeight, c.outputWidth, c.outputHeight, c.x, c.y);
+    EXPECT_EQ(p.x, c.want.x) << c.what;
+    EXPECT_EQ(p.y, c.want.y) << c.what;
+    EXPECT_EQ(p.overPicture, c.want.overPicture) << c.what;
+  }
+}
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path == nullptr ? "" : path;
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const fs::path candidate = fs::path(rest.substr(0, colon)) / program;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+  }
+  return std::nullopt;
+}
+
+// A program run in the background for the length of a test, ended by its id.
+class Background {
+ public:
+  Background(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+             const fs::path& folder) {
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    if (::chdir(folder.c_str()) != 0) ::_exit(127);
+    for (const std::string& e : environment) ::putenv(const_cast<char*>(e.c_str()));
+    std::FILE* quiet = std::fopen("/dev/null", "w");
+    if (quiet != nullptr) {
+      ::dup2(::fileno(quiet), 1);
+      ::dup2(::fileno(quiet), 2);
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ~Background() { Stop(); }
+  bool Running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
+    pid_ = -1;
+    return false;
+  }
+  // Asks it to end, and makes sure it has; its exit code, or -1 when it had to be killed.
+  int Stop() {
+    if (!Running()) return -1;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 50; ++i) {
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      ::usleep(100'000);
+    }
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (std::FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+    ::pclose(p);
+  }
+  return out;
+}
+
+using Rgb = std::vector<std::uint8_t>;  // 640 x 480 x 3
+
+std::optional<Rgb> ReadPng(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+  image.format = PNG_FORMAT_RGB;
+  Rgb rgb(PNG_IMAGE_SIZE(image));
+  if (image.width != 640 || image.height != 480 || !png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  return rgb;
+}
+
+// A window dump of xwd: a big-endian header, the colour map, then 32-bit
+// pixels in the byte order the header names.
+std::optional<Rgb> ReadXwd(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  if (bytes.size() < 100) return std::nullopt;
+  const auto word = [&](std::size_t at, bool bigEndian) {
+    const std::uint8_t* b = &bytes[at];
+    return bigEndian ? (std::uint32_t{b[0]} << 24) | (b[1] << 16) | (b[2] << 8) | b[3]
+                     : (std::uint32_t{b[3]} << 24) | (b[2] << 16) | (b[1] << 8) | b[0];
+  };
+  const auto field = [&](int i) { return word(static_cast<std::size_t>(i) * 4, true); };
+  const std::uint32_t headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7);
+  const std::uint32_t bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
+  const std::uint32_t masks[3] = {field(14), field(15), field(16)};
+  const std::size_t start = headerSize + std::size_t{colours} * 12;
+  if (width != 640 || height != 480 || bitsPerPixel != 32 || bytes.size() < start + bytesPerLine * height) {
+    return std::nullopt;
+  }
+  Rgb rgb;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint32_t pixel = word(start + y * bytesPerLine + x * 4, byteOrder != 0);
+      for (const std::uint32_t mask : masks)
+        rgb.push_back(static_cast<std::uint8_t>((pixel & mask) >> std::countr_zero(mask)));
+    }
+  }
+  return rgb;
+}
+
+std::size_t DifferingPixels(const Rgb& a, const Rgb& b) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3) {
+    n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+  }
+  return n + (a.size() == b.size() ? 0 : 640 * 480);
+}
+
+TEST(Window, TheMagazineOpensInARealWindowAsItDrawsHeadless) {
+  for (const char* tool : {"Xvfb", "xdotool", "xwd"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  testing::ScratchFolder folder;
+  for (const auto& file : fs::directory_iterator(VELMORAX_READER_ISSUE)) {
+    if (file.path().filename() != "VELMORAX.CFG") fs::copy(file.path(), folder.Path());
+  }
+  const std::string reader = VELMORAX_READER;
+
+  // The screens as the headless backend draws them.
+  {
+    std::ofstream script("reference.txt");
+    script << "shot title\nkey Space\nshot menu\nmove 150 300\nshot moved\n";
+  }
+  const std::string headless =
+      "VELMORAX_VIDEO=headless VELMORAX_AUDIO=none VELMORAX_INPUT=reference.txt "
+      "VELMORAX_SHOTS=. '" +
+      reader + "' nosound >/dev/null 2>&1";
+  ASSERT_EQ(WEXITSTATUS(std::system(headless.c_str())), 250);
+  fs::remove("VELMORAX.CFG");
+  const std::optional<Rgb> title = ReadPng("title.png");
+  const std::optional<Rgb> menu = ReadPng("menu.png");
+  const std::optional<Rgb> moved = ReadPng("moved.png");
+  ASSERT_TRUE(title && menu && moved);
+
+  int display = 140;
+  while (display < 200 && (fs::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
+                           fs::exists("/tmp/.X" + std::to_string(display) + "-lock"))) {
+    ++display;
+  }
+  const std::string screen = ":" + std::to_string(display);
+  Background xvfb({OnPath("Xvfb")->string(), screen, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
+                  folder.Path());
+  const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(display);
+  for (int i = 0; i < 50 && xvfb.Running() && !fs::exists(socket); ++i) ::usleep(100'000);
+  if (!xvfb.Running() || !fs::exists(socket)) GTEST_SKIP() << "no X server could be started";
+  const std::string x = "DISPLAY=" + screen + " ";
+  // The pointer stays off the window, so the magazine's own stays where it was reset.
+  std::system((x + "xdotool mousemove 0 0").c_str());
+
+  Background magazine({reader, "nosound"},
+                      {"DISPLAY=" + screen, "VELMORAX_VIDEO=sdl", "VELMORAX_AUDIO=none", "VELMORAX_SCALE=1",
+                       // The window system's libraries keep what they allocate until the process ends.
+                       "ASAN_OPTIONS=detect_leaks=0"},
+                      folder.Path());
+  std::string window;
+  for (int i = 0; i < 100 && window.empty() && magazine.Running(); ++i) {
+    window = Output(x + "xdotool search --name '^Velmorax$' 2>/dev/null");
+    window = window.substr(0, window.find('\n'));
+    if (window.empty()) ::usleep(100'000);
+  }
+  ASSERT_FALSE(window.empty()) << "no window appeared";
+  std::system((x + "xdotool windowfocus " + window + " 2>/dev/null").c_str());
+
+  // The window shows a screen once it has drawn it; until then, keep looking.
+  const auto waitFor = [&](const Rgb& expected, const char* what) {
+    std::size_t differing = 640 * 480;
+    for (int i = 0; i < 100 && differing != 0; ++i) {
+      std::system((x + "xwd -silent -id " + window + " -out window.xwd 2>/dev/null").c_str());
+      const std::optional<Rgb> shot = ReadXwd("window.xwd");
+      differing = shot ? DifferingPixels(*shot, expected) : 640 * 480;
+      if (differing != 0) ::usleep(100'000);
+    }
+    EXPECT_EQ(differing, 0u) << what << ": pixels of the window that differ from the headless screen";
+  };
+  waitFor(*title, "the title");
+  std::system((x + "xdotool key space").c_str());
+  waitFor(*menu, "the menu over the background");
+  // Break keys in the window are not a way out.
+  std::system((x + "xdotool key ctrl+c ctrl+Pause").c_str());
+  ::usleep(300'000);
+  ASSERT_TRUE(magazine.Running());
+  std::system((x + "xdotool mousemove --window " + window + " 150 300").c_str());
+  waitFor(*moved, "the pointer moved in the window");
+  // A request from outside ends the magazine as a confirmed exit does.
+  EXPECT_EQ(magazine.Stop(), 0);
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ class SdlBackend : public Backend {
           pc.RequestClose();
           break;
         case SDL_KEYDOWN:
-          KeyDown(pc, e.key.keysym);
+          KeyDown(pc, e.key.keysym, e.key.repeat != 0);
           break;
         case SDL_TEXTINPUT:
           if (!dropText_) TypeText(pc, e.text.text);
@@ -136,13 +136,13 @@ class SdlBackend : public Backend {
     return arrived;
   }
 
-  void KeyDown(Platform& pc, const SDL_Keysym& k) {
+  void KeyDown(Platform& pc, const SDL_Keysym& k, bool repeated) {
     // Left Alt makes commands; the character that the same press may also
     // type (Alt+1 types '1' on some desktops) is not the reader's.
     dropText_ = (k.mod & KMOD_LALT) != 0;
     const bool enter = k.scancode == SDL_SCANCODE_RETURN || k.scancode == SDL_SCANCODE_KP_ENTER;
     if (enter && (k.mod & KMOD_ALT) != 0) {
-      ToggleFullScreen();
+      if (!repeated) ToggleFullScreen();
       return;
     }
     if (auto key = BiosKeyFor(k)) pc.PressKey(*key);
@@ -159,8 +159,8 @@ class SdlBackend : public Backend {
     int windowWidth = 0, windowHeight = 0, outputWidth = 0, outputHeight = 0;
     SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
     SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-    const WindowPoint p = ToScreen(PictureArea(outputWidth, outputHeight), windowWidth, windowHeight, outputWidth,
-                                   outputHeight, x, y);
+    const WindowPoint p =
+        ToScreen(PictureArea(outputWidth, outputHeight), windowWidth, windowHeight, outputWidth, outputHeight, x, y);
     ShowDesktopCursor(!p.overPicture);
     pc.MoveMouseTo(p.x, p.y);
     reportedMouse_ = pc.MousePosition();
@@ -224,14 +224,18 @@ class SdlBackend : public Backend {
     return {(now / kBlinkHalfPeriodMs) % 2 == 0, (now / kCursorHalfPeriodMs) % 2 == 0};
   }
 
+  static bool AnythingBlinks(const Platform& pc) {
+    return std::ranges::any_of(pc.TextCells(), [](std::uint16_t cell) { return (cell & 0x8000) != 0; });
+  }
+
   // A frame goes out only when something visible changed, and never more
   // often than the display refreshes.
   void PresentIfDue(Platform& pc) {
     if (pc.TakeChanged()) dirty_ = true;
     const std::uint64_t now = NowMs();
     const TextPhase phase = TextPhaseAt(now);
-    if (pc.Mode() == VideoMode::kText &&
-        (phase.blinkVisible != shownPhase_.blinkVisible || phase.cursorVisible != shownPhase_.cursorVisible)) {
+    if (pc.Mode() == VideoMode::kText && (phase.cursorVisible != shownPhase_.cursorVisible ||
+                                          (phase.blinkVisible != shownPhase_.blinkVisible && AnythingBlinks(pc)))) {
       dirty_ = true;
     }
     if (!dirty_ || now < nextPresentMs_) return;

@@ -16,19 +16,19 @@ struct SdlKey {
 };
 
 inline constexpr SdlKey kSdlKeys[] = {
-    {SDL_SCANCODE_RETURN, CharacterKey(13, 0x1C)},  {SDL_SCANCODE_KP_ENTER, CharacterKey(13, 0x1C)},
-    {SDL_SCANCODE_ESCAPE, CharacterKey(27, 0x01)},  {SDL_SCANCODE_BACKSPACE, CharacterKey(8, 0x0E)},
-    {SDL_SCANCODE_TAB, CharacterKey(9, 0x0F)},      {SDL_SCANCODE_UP, ExtendedKey(0x48)},
-    {SDL_SCANCODE_DOWN, ExtendedKey(0x50)},         {SDL_SCANCODE_LEFT, ExtendedKey(0x4B)},
-    {SDL_SCANCODE_RIGHT, ExtendedKey(0x4D)},        {SDL_SCANCODE_PAGEUP, ExtendedKey(0x49)},
-    {SDL_SCANCODE_PAGEDOWN, ExtendedKey(0x51)},     {SDL_SCANCODE_HOME, ExtendedKey(0x47)},
-    {SDL_SCANCODE_END, ExtendedKey(0x4F)},          {SDL_SCANCODE_F1, ExtendedKey(0x3B)},
-    {SDL_SCANCODE_F2, ExtendedKey(0x3C)},           {SDL_SCANCODE_F3, ExtendedKey(0x3D)},
-    {SDL_SCANCODE_F4, ExtendedKey(0x3E)},           {SDL_SCANCODE_F5, ExtendedKey(0x3F)},
-    {SDL_SCANCODE_F6, ExtendedKey(0x40)},           {SDL_SCANCODE_F7, ExtendedKey(0x41)},
-    {SDL_SCANCODE_F8, ExtendedKey(0x42)},           {SDL_SCANCODE_F9, ExtendedKey(0x43)},
-    {SDL_SCANCODE_F10, ExtendedKey(0x44)},          {SDL_SCANCODE_F11, ExtendedKey(0x85)},
-    {SDL_SCANCODE_F12, ExtendedKey(0x86)},          {SDL_SCANCODE_INSERT, ExtendedKey(0x52)},
+    {SDL_SCANCODE_RETURN, CharacterKey(13, 0x1C)}, {SDL_SCANCODE_KP_ENTER, CharacterKey(13, 0x1C)},
+    {SDL_SCANCODE_ESCAPE, CharacterKey(27, 0x01)}, {SDL_SCANCODE_BACKSPACE, CharacterKey(8, 0x0E)},
+    {SDL_SCANCODE_TAB, CharacterKey(9, 0x0F)},     {SDL_SCANCODE_UP, ExtendedKey(0x48)},
+    {SDL_SCANCODE_DOWN, ExtendedKey(0x50)},        {SDL_SCANCODE_LEFT, ExtendedKey(0x4B)},
+    {SDL_SCANCODE_RIGHT, ExtendedKey(0x4D)},       {SDL_SCANCODE_PAGEUP, ExtendedKey(0x49)},
+    {SDL_SCANCODE_PAGEDOWN, ExtendedKey(0x51)},    {SDL_SCANCODE_HOME, ExtendedKey(0x47)},
+    {SDL_SCANCODE_END, ExtendedKey(0x4F)},         {SDL_SCANCODE_F1, ExtendedKey(0x3B)},
+    {SDL_SCANCODE_F2, ExtendedKey(0x3C)},          {SDL_SCANCODE_F3, ExtendedKey(0x3D)},
+    {SDL_SCANCODE_F4, ExtendedKey(0x3E)},          {SDL_SCANCODE_F5, ExtendedKey(0x3F)},
+    {SDL_SCANCODE_F6, ExtendedKey(0x40)},          {SDL_SCANCODE_F7, ExtendedKey(0x41)},
+    {SDL_SCANCODE_F8, ExtendedKey(0x42)},          {SDL_SCANCODE_F9, ExtendedKey(0x43)},
+    {SDL_SCANCODE_F10, ExtendedKey(0x44)},         {SDL_SCANCODE_F11, ExtendedKey(0x85)},
+    {SDL_SCANCODE_F12, ExtendedKey(0x86)},         {SDL_SCANCODE_INSERT, ExtendedKey(0x52)},
     {SDL_SCANCODE_DELETE, ExtendedKey(0x53)},
 };
 

@@ -28,8 +28,8 @@ struct Rig {
     platform::Settings settings;
     settings.video = platform::VideoBackend::kHeadless;
     settings.audio = platform::AudioOutput::kNone;
-    pc = std::make_unique<platform::Platform>(settings, std::make_unique<platform::HeadlessBackend>(
-                                                            std::vector<platform::ScriptLine>{}, "/tmp"));
+    pc = std::make_unique<platform::Platform>(
+        settings, std::make_unique<platform::HeadlessBackend>(std::vector<platform::ScriptLine>{}, "/tmp"));
     g = std::make_unique<graphics::Graphics>(*pc);
     graphics::SetGraphicsMode(g->screen);
     store.memory = &pc->Memory();

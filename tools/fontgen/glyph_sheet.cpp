@@ -61,7 +61,12 @@ GlyphSheet ParseGlyphSheet(std::string_view text) {
 
     if (glyph && glyph->rows < kGlyphRows) {
       // The 16 rows follow their header with nothing between them.
-      if (!IsRow(line)) throw ShortGlyph(*glyph, lineNumber);
+      if (!IsRow(line)) {
+        const bool glyphEnded = line.empty() || line.front() == '@' || line.front() == ';' || IsBlank(line);
+        if (glyphEnded) throw ShortGlyph(*glyph, lineNumber);
+        throw GlyphSheetError{lineNumber, "row " + std::to_string(glyph->rows) + " of glyph @" + Hex(glyph->code) +
+                                              " is not 8 pixels of '.' and '#'"};
+      }
       std::uint8_t bits = 0;
       for (std::size_t x = 0; x < kRowWidth; ++x) {
         if (line[x] == '#') bits = static_cast<std::uint8_t>(bits | (0x80 >> x));
@@ -88,8 +93,8 @@ GlyphSheet ParseGlyphSheet(std::string_view text) {
       continue;
     }
     if (IsRow(line)) {
-      throw GlyphSheetError{lineNumber, glyph ? "glyph @" + Hex(glyph->code) + " has more than 16 rows"
-                                              : "a row outside any glyph"};
+      throw GlyphSheetError{
+          lineNumber, glyph ? "glyph @" + Hex(glyph->code) + " has more than 16 rows" : "a row outside any glyph"};
     }
     throw GlyphSheetError{lineNumber, "not a glyph header, a row of 8 '.' or '#', or a ';' comment"};
   }
