@@ -64,8 +64,7 @@ void DrawGlyph(Screen& screen, std::uint16_t x, std::uint16_t y, std::uint8_t fo
     SelectBankIfNeeded(screen, BankOf(first));
     std::uint32_t at = InBank(bottomLeft);
     for (std::uint32_t r = kCellHeight; r-- > 0; at -= kScreenWidth) {
-      const std::uint64_t pixels = Row(rows[r], foreground, background);
-      for (std::uint32_t column = 0; column < kCellWidth; ++column) pc.WindowWrite(at + column, Pixel(pixels, column));
+      pc.WindowWrite8(at, Row(rows[r], foreground, background));
     }
     return;
   }

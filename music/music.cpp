@@ -1,15 +1,113 @@
 #include "music/music.h"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/banner.h"
+#include "common/code_page.h"
+#include "common/program_exit.h"
+#include "platform/dos_file.h"
+#include "platform/sound/sound_kit.h"
+
 namespace vmx::music {
+namespace {
 
-// Until the sound kit is in place the magazine is silent: no set-up screen,
-// and a tune never starts, which the callers treat as a missing tune.
-void SetUpSound(platform::Platform&, Music&) {}
+using platform::sound::kOk;
+using platform::sound::ModulePlayer;
+using platform::sound::SoundKit;
 
-bool StartTune(platform::Platform&, Music&, const String255&) { return false; }
+constexpr const char* kSoundSettingsFile = "SOUND.CFG";
+constexpr auto kConfigurationAborted = "  cONFIGURATION aBORTED.... "_cp;
+constexpr auto kUnknownFormat = " Unknown Module Format Error!"_cp;
+constexpr auto kProbeNotFreed = "Ittahiba!!!"_cp;
 
-void StopTune(platform::Platform&, Music&) {}
+void PrintLine(platform::Platform& pc, std::span<const std::uint8_t> text) {
+  pc.ConsoleWrite(text);
+  pc.ConsoleEndLine();
+}
 
-void SetMusicVolume(platform::Platform&, Music&, std::uint8_t) {}
+// Every kit error ends the program through the kit's own exit.
+void Check(SoundKit& kit, int code) {
+  if (code != kOk) kit.ErrorExit(code);
+}
+
+}  // namespace
+
+void SetUpSound(platform::Platform& pc, Music& music) {
+  if (!music.soundEnabled) return;
+  SoundKit& kit = pc.Sound();
+  kit.SetDefaults();
+  bool configured = false;
+  Check(kit, kit.FileExists(kSoundSettingsFile, configured));
+  // The saved settings are not read back: the kit starts from its defaults.
+  if (configured) return;
+  if (kit.ConfigurationScreen() == 0) {
+    pc.BiosSetVideoMode(platform::kBiosTextMode);
+    PrintLine(pc, BannerText());
+    pc.ConsoleEndLine();
+    PrintLine(pc, kConfigurationAborted);
+    throw ProgramExit{0, {}};
+  }
+  Check(kit, kit.SaveConfiguration(kSoundSettingsFile));
+}
+
+bool StartTune(platform::Platform& pc, Music& music, const String255& fileName) {
+  // Only to see that the file is there; it stays open until the tune plays.
+  std::optional<platform::DosFile> tune =
+      platform::DosFile::Open(std::string(fileName.View()), platform::DosFile::Access::kRead);
+  if (!tune) return false;
+  if (!music.soundEnabled) return false;
+
+  SoundKit& kit = pc.Sound();
+  const std::string name(fileName.View());
+  std::uint8_t* probe = nullptr;
+  Check(kit, kit.AllocateMemory(platform::sound::kProbeBytes, probe));
+  const std::span<std::uint8_t> header(probe, platform::sound::kProbeBytes);
+  SoundKit::FileHandle file = 0;
+  Check(kit, kit.OpenFile(name.c_str(), SoundKit::kReadMode, file));
+  Check(kit, kit.ReadFile(file, header));
+  Check(kit, kit.CloseFile(file));
+
+  ModulePlayer* recognising = nullptr;
+  for (ModulePlayer* player : kit.Players()) {
+    bool recognised = false;
+    Check(kit, player->Identify(header, recognised));
+    if (recognised) {
+      recognising = player;
+      break;
+    }
+  }
+  if (const int freed = kit.FreeMemory(probe); freed != kOk) {
+    PrintLine(pc, kProbeNotFreed);
+    kit.ErrorExit(freed);
+  }
+  if (recognising == nullptr) {
+    pc.BiosSetVideoMode(platform::kBiosTextMode);
+    PrintLine(pc, kUnknownFormat);
+    kit.Close();
+    throw ProgramExit{0, {}};
+  }
+
+  kit.Start();
+  music.module = kit.LoadModule(name.c_str(), *recognising, nullptr);
+  kit.PlayModule(music.module, 0);
+  music.player = recognising;
+  tune->Close();
+  return true;
+}
+
+void StopTune(platform::Platform& pc, Music& music) {
+  if (!music.musicPlaying || !music.soundEnabled) return;
+  SoundKit& kit = pc.Sound();
+  kit.StopModule(music.module);
+  kit.FreeModule(music.module);
+  kit.Close();
+}
+
+void SetMusicVolume(platform::Platform& pc, Music& music, std::uint8_t volume) {
+  if (!music.musicPlaying || !music.soundEnabled) return;
+  Check(pc.Sound(), music.player->SetMasterVolume(volume));
+}
 
 }  // namespace vmx::music

@@ -4,12 +4,14 @@
 #include "common/program_exit.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace vmx::platform {
 
-std::unique_ptr<Backend> MakeBackend(const Settings& settings) {
-  if (settings.video == VideoBackend::kSdl) return MakeSdlBackend(settings);
+namespace {
+
+std::unique_ptr<Backend> MakeHeadlessBackend(const Settings& settings) {
   std::vector<ScriptLine> script;
   if (!settings.inputScript.empty()) {
     std::ifstream in(settings.inputScript, std::ios::binary);
@@ -23,6 +25,16 @@ std::unique_ptr<Backend> MakeBackend(const Settings& settings) {
     }
   }
   return std::make_unique<HeadlessBackend>(std::move(script), settings.shotDirectory);
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeBackend(const Settings& settings) {
+  std::unique_ptr<Backend> backend =
+      settings.video == VideoBackend::kSdl ? MakeSdlBackend(settings) : MakeHeadlessBackend(settings);
+  backend->AttachAudioSink(settings.audio == AudioOutput::kSdl ? MakeSdlAudioSink()
+                                                                : sound::MakeHostlessSink(settings));
+  return backend;
 }
 
 }  // namespace vmx::platform

@@ -6,6 +6,7 @@
 #include "common/code_page.h"
 #include "common/program_exit.h"
 #include "platform/close_signal.h"
+#include "platform/sound/sound_kit.h"
 #include "platform/text_colours.h"
 
 namespace vmx::platform {
@@ -24,6 +25,8 @@ Platform::Platform(const Settings& settings, std::unique_ptr<Backend> backend)
       xms_(settings.xmsLargestFreeKb, memory_) {
   text_.fill(kBlankCell);
   ResetDac();
+  std::unique_ptr<sound::AudioSink> sink = backend_->TakeAudioSink();
+  sound_ = std::make_unique<sound::SoundKit>(*this, sink ? std::move(sink) : sound::MakeHostlessSink(settings_));
 }
 
 Platform::~Platform() = default;
@@ -171,6 +174,7 @@ void Platform::ConsoleEndLine() {
 
 void Platform::Polled(bool found) {
   backend_->Poll(*this, found);
+  sound_->ClockMoved();
   if (CloseSignalled()) closeRequested_ = true;
   if (closeRequested_) throw CloseRequested{};
 }
@@ -197,6 +201,13 @@ std::uint8_t Platform::ReadKey() {
 
 void Platform::PressKey(BiosKey key) {
   if (keys_.size() < kBiosKeyBuffer) keys_.push_back(key);
+}
+
+// --- timer
+
+void Platform::Delay(std::uint32_t ms) {
+  backend_->Delay(*this, ms);
+  sound_->ClockMoved();
 }
 
 // --- mouse

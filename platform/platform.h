@@ -6,6 +6,8 @@
 // what only the host can: input, time and presentation.
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "platform/keys.h"
 #include "platform/memory.h"
 #include "platform/settings.h"
+#include "platform/sound/audio_sink.h"
 #include "platform/xms.h"
 
 namespace vmx::platform {
@@ -44,6 +47,9 @@ struct MouseStatus {
 };
 
 class Platform;
+namespace sound {
+class SoundKit;
+}
 
 // What only the host can supply. Every poll of the keyboard or the mouse
 // buttons reaches the backend, which feeds input (from a window or from a
@@ -57,6 +63,14 @@ class Backend {
   virtual std::uint64_t NowMs() const = 0;
   // The magazine has finished with the screen; a backend may show it once more.
   virtual void Finish(Platform&) {}
+
+  // Where the sound goes, chosen with the backend; the platform takes it
+  // over when it starts (and mixes nothing if none was attached).
+  void AttachAudioSink(std::unique_ptr<sound::AudioSink> sink) { audioSink_ = std::move(sink); }
+  std::unique_ptr<sound::AudioSink> TakeAudioSink() { return std::move(audioSink_); }
+
+ private:
+  std::unique_ptr<sound::AudioSink> audioSink_;
 };
 
 class Platform {
@@ -77,14 +91,25 @@ class Platform {
   std::uint64_t WindowCalls() const { return windowCalls_; }
 
   // The 64 KB window at A000h. Accesses past the card's memory read 0 and are dropped.
+  // The window is 64 KB: a position past it reaches nothing, as on the card.
   std::uint8_t WindowRead(std::uint32_t position) const {
     const std::uint32_t at = windowBase_ + position;
-    return at < kVideoMemoryBytes ? video_[at] : 0;
+    return position < kBankBytes && at < kVideoMemoryBytes ? video_[at] : 0;
   }
   void WindowWrite(std::uint32_t position, std::uint8_t value) {
     const std::uint32_t at = windowBase_ + position;
-    if (at < kVideoMemoryBytes) video_[at] = value;
+    if (position < kBankBytes && at < kVideoMemoryBytes) video_[at] = value;
     videoChanged_ = true;
+  }
+  // Eight pixels in a row, the first at the lowest address, as one store.
+  void WindowWrite8(std::uint32_t position, std::uint64_t pixels) {
+    const std::uint32_t at = windowBase_ + position;
+    if (std::endian::native == std::endian::little && position + 8 <= kBankBytes && at + 8 <= kVideoMemoryBytes) {
+      std::memcpy(&video_[at], &pixels, 8);
+      videoChanged_ = true;
+      return;
+    }
+    for (std::uint32_t i = 0; i < 8; ++i) WindowWrite(position + i, static_cast<std::uint8_t>(pixels >> (8 * i)));
   }
   std::span<const std::uint8_t> VideoMemory() const { return video_; }
   std::span<std::uint8_t> VideoMemory() { return video_; }
@@ -119,7 +144,7 @@ class Platform {
   bool KeyBufferEmpty() const { return keys_.empty() && !pendingScan_; }
 
   // --- Timer
-  void Delay(std::uint32_t ms) { backend_->Delay(*this, ms); }
+  void Delay(std::uint32_t ms);
   std::uint64_t NowMs() const { return backend_->NowMs(); }
 
   // --- Mouse driver (INT 33h)
@@ -141,6 +166,9 @@ class Platform {
   // --- Memory
   ConventionalMemory& Memory() { return memory_; }
   XmsDriver& Xms() { return xms_; }
+
+  // --- The sound kit, with the output the settings chose
+  sound::SoundKit& Sound() { return *sound_; }
 
   // --- DOS break checking: the magazine switches it off for the whole run.
   void SetBreakChecking(bool on) { breakChecking_ = on; }
@@ -186,6 +214,9 @@ class Platform {
   XmsDriver xms_;
   bool breakChecking_ = true;
   bool closeRequested_ = false;
+
+  // Last, so it goes first: its device stops before the backend does.
+  std::unique_ptr<sound::SoundKit> sound_;
 };
 
 // The backend the settings ask for. Errors (an unreadable script) throw ProgramExit.

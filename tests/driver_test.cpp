@@ -38,7 +38,11 @@ struct DriverFixture : ::testing::Test {
             testing::Raw("ORBFACE.PCX", {}), testing::Raw("MENUKEP.PCX", {}),
             testing::Page("SEARCH.TXT", "Keresés\nmég semmi\n")};
   }
-  void SetUp() override { archive = testing::WriteArchive(Files(), 3); }
+  void SetUp() override {
+    archive = testing::WriteArchive(Files(), 3);
+    // The sound was set up on an earlier run, so no configuration screen takes the keys.
+    std::ofstream("SOUND.CFG", std::ios::binary) << std::string(14, '\0');
+  }
 
   struct Run {
     int code;

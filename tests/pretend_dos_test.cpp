@@ -305,7 +305,7 @@ TEST_F(MagazineFixture, F10AndEscBringBackTheSamePageAndHistory) {
       "key Esc\nkey i\n";
   auto pc = testing::MakePc(script);
   int code = -1;
-  testing::CapturedStdout([&] { code = testing::RunToEnd(*pc, {}, archive); });
+  testing::CapturedStdout([&] { code = testing::RunToEnd(*pc, {"nosound"}, archive); });
   ASSERT_EQ(code, 0);
 
   ASSERT_FALSE(Shot("menu.png").empty());

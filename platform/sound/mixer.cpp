@@ -10,8 +10,12 @@ namespace {
 
 constexpr float GainOf(std::uint8_t level) { return static_cast<float>(level) / kFullLevel; }
 
+// Rounded half away from zero, without a call into the maths library: the
+// mix scales every sample while the volume is below full.
 std::int16_t Scaled(std::int16_t sample, float gain) {
-  return static_cast<std::int16_t>(std::clamp(std::lrint(sample * gain), -32768L, 32767L));
+  const float x = static_cast<float>(sample) * gain;
+  const auto rounded = static_cast<std::int32_t>(x + std::copysign(0.5f, x));
+  return static_cast<std::int16_t>(std::clamp(rounded, -32768, 32767));
 }
 
 }  // namespace

@@ -18,10 +18,14 @@ bool Digit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view LoadError(int code) {
   switch (-code) {
-    case XMP_ERROR_FORMAT: return "not a module libxmp knows";
-    case XMP_ERROR_LOAD: return "the module is damaged";
-    case XMP_ERROR_SYSTEM: return "system error while loading";
-    default: return "libxmp cannot load it";
+    case XMP_ERROR_FORMAT:
+      return "not a module libxmp knows";
+    case XMP_ERROR_LOAD:
+      return "the module is damaged";
+    case XMP_ERROR_SYSTEM:
+      return "system error while loading";
+    default:
+      return "libxmp cannot load it";
   }
 }
 
@@ -31,7 +35,7 @@ bool IsS3mHeader(std::span<const std::uint8_t> probe) { return Tag(probe, kS3mSi
 
 bool IsModHeader(std::span<const std::uint8_t> probe) {
   static constexpr std::array<std::string_view, 9> kTags = {"M.K.", "M!K!", "M&K!", "N.T.", "FLT4",
-                                                           "FLT8", "CD81", "OKTA", "OCTA"};
+                                                            "FLT8", "CD81", "OKTA", "OCTA"};
   const std::string_view tag = Tag(probe, kModSignatureAt);
   if (tag.empty()) return false;
   if (std::find(kTags.begin(), kTags.end(), tag) != kTags.end()) return true;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include "common/program_exit.h"
 #include "platform/platform.h"
@@ -35,28 +36,43 @@ std::string FileProblem(const char* name, int error) { return std::string(name) 
 
 std::string_view KitErrorMessage(int code) {
   switch (code) {
-    case kOk: return "OK";
-    case kOutOfMemory: return "Not enough memory";
-    case kInvalidBlock: return "Invalid memory block";
-    case kFileNotFound: return "Unable to open file";
-    case kFileRead: return "Unable to read file";
-    case kFileWrite: return "Unable to write file";
-    case kEndOfFile: return "Unexpected end of file";
-    case kInvalidHandle: return "Invalid file handle";
-    case kInvalidModule: return "Invalid module file";
-    case kModuleTooLarge: return "Module file too large";
-    case kDeviceFailed: return "Sound device failure";
-    case kNotStarted: return "Sound system not started";
-    case kAlreadyStarted: return "Sound system already started";
-    case kInvalidArgument: return "Invalid function argument";
-    default: return "Undefined error";
+    case kOk:
+      return "OK";
+    case kOutOfMemory:
+      return "Not enough memory";
+    case kInvalidBlock:
+      return "Invalid memory block";
+    case kFileNotFound:
+      return "Unable to open file";
+    case kFileRead:
+      return "Unable to read file";
+    case kFileWrite:
+      return "Unable to write file";
+    case kEndOfFile:
+      return "Unexpected end of file";
+    case kInvalidHandle:
+      return "Invalid file handle";
+    case kInvalidModule:
+      return "Invalid module file";
+    case kModuleTooLarge:
+      return "Module file too large";
+    case kDeviceFailed:
+      return "Sound device failure";
+    case kNotStarted:
+      return "Sound system not started";
+    case kAlreadyStarted:
+      return "Sound system already started";
+    case kInvalidArgument:
+      return "Invalid function argument";
+    default:
+      return "Undefined error";
   }
 }
 
 std::array<std::uint8_t, kSettingsFileBytes> SettingsFileImage(const KitSettings& s) {
   std::array<std::uint8_t, kSettingsFileBytes> bytes{};
-  const std::uint16_t values[] = {static_cast<std::uint16_t>(s.device), s.cardType, s.port, s.irq, s.dma,
-                                  s.mixingRate, s.outputMode};
+  const std::uint16_t values[] = {
+      static_cast<std::uint16_t>(s.device), s.cardType, s.port, s.irq, s.dma, s.mixingRate, s.outputMode};
   for (std::size_t i = 0; i < std::size(values); ++i) Put16(&bytes[i * 2], values[i]);
   return bytes;
 }
@@ -114,18 +130,17 @@ int SoundKit::SaveConfiguration(const char* name) const {
 
 void SoundKit::ErrorExit(int code) { Exit(kErrorPrefix, code, {}); }
 
-int SoundKit::AllocateMemory(std::uint32_t size, FarPtr& block) {
-  const std::optional<FarPtr> at = pc_.Memory().Allocate(size);
-  if (!at) return kOutOfMemory;
-  blocks_.emplace_back(*at, size);
-  block = *at;
+int SoundKit::AllocateMemory(std::uint32_t size, std::uint8_t*& block) {
+  std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[size]());
+  if (!bytes) return kOutOfMemory;
+  block = bytes.get();
+  blocks_.push_back(std::move(bytes));
   return kOk;
 }
 
-int SoundKit::FreeMemory(FarPtr block) {
-  const auto it = std::find_if(blocks_.begin(), blocks_.end(), [&](const auto& b) { return b.first == block; });
+int SoundKit::FreeMemory(std::uint8_t* block) {
+  const auto it = std::find_if(blocks_.begin(), blocks_.end(), [&](const auto& b) { return b.get() == block; });
   if (it == blocks_.end()) return kInvalidBlock;
-  pc_.Memory().Release(it->first, it->second);
   blocks_.erase(it);
   return kOk;
 }
@@ -263,7 +278,6 @@ void SoundKit::ShutDown() {
   started_ = false;
   modules_.clear();
   files_.clear();
-  for (const auto& [at, size] : blocks_) pc_.Memory().Release(at, size);
   blocks_.clear();
 }
 

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "platform/dos_file.h"
-#include "platform/memory.h"
 #include "platform/sound/audio_sink.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/module_format.h"
@@ -110,8 +109,9 @@ class SoundKit {
   // of the code and ends the program with exit code 0.
   [[noreturn]] void ErrorExit(int code);
 
-  int AllocateMemory(std::uint32_t size, FarPtr& block);
-  int FreeMemory(FarPtr block);
+  // The kit's own blocks, apart from the PC's conventional memory.
+  int AllocateMemory(std::uint32_t size, std::uint8_t*& block);
+  int FreeMemory(std::uint8_t* block);
   using FileHandle = int;
   static constexpr int kReadMode = 1;
   int OpenFile(const char* name, int mode, FileHandle& handle);
@@ -133,7 +133,7 @@ class SoundKit {
   // --- the platform's side
   // The program's clock moved: a sink that follows it mixes what is due.
   void ClockMoved();
-  const KitSettings& Settings() const { return settings_; }
+  const KitSettings& Configuration() const { return settings_; }
   bool Started() const { return started_; }
   // Calls that change what is heard, with the clock at the call, in order:
   // "start", "load NAME", "play", "volume V", "stop", "free", "close".
@@ -162,7 +162,7 @@ class SoundKit {
   ModulePlayer mod_{*this, "ProTracker", &IsModHeader};
   std::array<ModulePlayer*, 2> players_{&s3m_, &mod_};
 
-  std::vector<std::pair<FarPtr, std::uint32_t>> blocks_;
+  std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
   std::vector<std::optional<DosFile>> files_;
 
   bool started_ = false;

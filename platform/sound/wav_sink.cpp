@@ -66,8 +66,10 @@ class WavSink : public AudioSink {
     while (framesWritten_ < due) {
       const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(due - framesWritten_, kChunkFrames));
       const std::span<std::int16_t> block(chunk_.data(), frames * kChannels);
-      if (source_ != nullptr) source_->Render(block);
-      else std::fill(block.begin(), block.end(), 0);
+      if (source_ != nullptr)
+        source_->Render(block);
+      else
+        std::fill(block.begin(), block.end(), 0);
       std::array<std::uint8_t, kChunkFrames * kBytesPerFrame> bytes;
       for (std::size_t i = 0; i < block.size(); ++i) Put16(&bytes[i * 2], static_cast<std::uint16_t>(block[i]));
       if (std::fwrite(bytes.data(), 1, block.size() * 2, file_) != block.size() * 2) Fail();
