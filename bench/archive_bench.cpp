@@ -43,32 +43,15 @@ BenchIssue& Issue() {
   return issue;
 }
 
-// The store as the driver has it just before the memory mode is chosen.
-struct OpenedStore {
-  std::unique_ptr<platform::Platform> pc = testing::MakePc();
-  driver::Magazine m{*pc};
-  OpenedStore() {
-    archive::Store& s = m.store;
-    s.directory = Issue().archive.directory;
-    s.key = Issue().archive.key;
-    s.memory = &pc->Memory();
-    s.xms.driver = &pc->Xms();
-    s.file = platform::DosFile::Open(driver::kArchiveFile, platform::DosFile::Access::kReadWrite);
-    for (archive::DosBuffer* b : {&s.transferBuffer, &s.pageBuffer}) {
-      const platform::FarPtr at = *pc->Memory().Allocate(archive::kBufferBytes);
-      *b = {at, pc->Memory().Bytes(at, archive::kBufferBytes)};
-    }
-  }
-};
-
 void BM_LoadIntoExtendedMemory(benchmark::State& state) {
   Issue();
   for (auto _ : state) {
     state.PauseTiming();
-    auto opened = std::make_unique<OpenedStore>();
+    auto opened = std::make_unique<testing::TestStore>(
+        testing::OpenStore(Issue().archive, testing::Mode::kExtended, "", testing::Load::kNotYet));
     state.ResumeTiming();
-    driver::ChooseMemoryMode(opened->m);
-    benchmark::DoNotOptimize(opened->m.store.xms.handle);
+    driver::ChooseMemoryMode(*opened->magazine);
+    benchmark::DoNotOptimize(opened->store().xms.handle);
     state.PauseTiming();
     opened.reset();
     state.ResumeTiming();
@@ -103,20 +86,10 @@ void BM_StartUpToPageLoop(benchmark::State& state) {
   for (auto _ : state) {
     auto pc = testing::MakePc("key Enter\n");
     driver::Magazine m(*pc);
-    driver::StartUp(m, {}, Issue().archive);
+    driver::StartUp(m, {"nosound"}, Issue().archive);
     benchmark::DoNotOptimize(m.currentName);
   }
 }
 BENCHMARK(BM_StartUpToPageLoop)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // The magazine's console lines are not what is measured.
-  if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
-  benchmark::Initialize(&argc, argv);
-  benchmark::ConsoleReporter reporter;
-  reporter.SetOutputStream(&std::cerr);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  return 0;
-}

@@ -88,21 +88,13 @@ TEST(Issue, OnlyAPageAfterTheFirstWindowIsLongerThanAWindow) {
 TEST(Issue, ExtendedMemoryLoadingShowsTwentyThreeDots) {
   testing::ScratchFolder folder;
   fs::copy_file(kBuiltIssue / "VELMORAX.DAT", "VELMORAX.DAT");
-  auto pc = testing::MakePc();
-  driver::Magazine m(*pc);
-  m.store.directory = IssueDirectory();
-  m.store.key = archive::kArchiveKey;
-  m.store.memory = &pc->Memory();
-  m.store.xms.driver = &pc->Xms();
-  m.store.file = platform::DosFile::Open("VELMORAX.DAT", platform::DosFile::Access::kReadWrite);
-  for (archive::DosBuffer* b : {&m.store.transferBuffer, &m.store.pageBuffer}) {
-    const platform::FarPtr at = *pc->Memory().Allocate(archive::kBufferBytes);
-    *b = {at, pc->Memory().Bytes(at, archive::kBufferBytes)};
-  }
+  testing::TestStore t = testing::OpenStore({IssueDirectory(), archive::kBaseOffset, archive::kArchiveKey},
+                                            testing::Mode::kExtended, "", testing::Load::kNotYet);
+  driver::Magazine& m = *t.magazine;
   const std::string console = testing::CapturedStdout([&] { driver::ChooseMemoryMode(m); });
   EXPECT_NE(console.find("  pUMPIN' uP dA sTUFF 2 xMS: [" + std::string(23, '.') + "] dONE \n"), std::string::npos);
   // The block is the requirement of 2513 KB.
-  EXPECT_EQ(pc->Xms().Block(m.store.xms.handle)->size(), 2513u * 1024);
+  EXPECT_EQ(t.pc->Xms().Block(m.store.xms.handle)->size(), 2513u * 1024);
 }
 
 TEST(Issue, TheSmallMemoryExitLeavesTheArchiveCut) {

@@ -63,7 +63,7 @@ driver::ArchiveSettings WriteArchive(const std::vector<tools::StoredFile>& files
   return {issue.directory, baseOffset, kTestKey};
 }
 
-TestStore OpenStore(const driver::ArchiveSettings& archive, Mode mode, const std::string& script) {
+TestStore OpenStore(const driver::ArchiveSettings& archive, Mode mode, const std::string& script, Load load) {
   TestStore t;
   platform::Settings settings;
   if (mode == Mode::kSmall) settings.xmsLargestFreeKb.reset();
@@ -82,7 +82,7 @@ TestStore OpenStore(const driver::ArchiveSettings& archive, Mode mode, const std
     *b = {at, t.pc->Memory().Bytes(at, archive::kBufferBytes)};
   }
   // The driver prints its progress line; tests need only its effect.
-  CapturedStdout([&] { driver::ChooseMemoryMode(*t.magazine); });
+  if (load == Load::kChooseMemoryMode) CapturedStdout([&] { driver::ChooseMemoryMode(*t.magazine); });
   return t;
 }
 

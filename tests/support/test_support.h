@@ -53,7 +53,10 @@ struct TestStore {
   std::unique_ptr<driver::Magazine> magazine;
   archive::Store& store() { return magazine->store; }
 };
-TestStore OpenStore(const driver::ArchiveSettings& archive, Mode mode, const std::string& script = "");
+// kNotYet stops just before the memory mode is chosen, for tests of that step.
+enum class Load { kChooseMemoryMode, kNotYet };
+TestStore OpenStore(const driver::ArchiveSettings& archive, Mode mode, const std::string& script = "",
+                    Load load = Load::kChooseMemoryMode);
 
 // Runs the whole magazine; returns the exit code, the console text in *console.
 int RunToEnd(platform::Platform& pc, const std::vector<std::string>& arguments,
