@@ -4,9 +4,16 @@
 PRESET := $(if $(CI),ci,default)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libzip-dev \
-            libsdl2-image-dev unzip xvfb x11-apps xdotool libgtest-dev libgmock-dev libbenchmark-dev
+            libsdl2-image-dev unzip xvfb x11-apps xdotool libgtest-dev libgmock-dev libbenchmark-dev \
+            clang libclang-rt-14-dev
 
-.PHONY: build run test deps clean
+# The fuzz targets (libFuzzer, clang only), each run for FUZZ_SECONDS on seeds
+# made from the sample issue; what a run finds lands in build-fuzz/fuzz-findings.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := pcx_fuzz layout_fuzz module_fuzz settings_fuzz script_fuzz
+FUZZ_DIR := build-fuzz
+
+.PHONY: build run test deps clean fuzz fuzz-build fuzz-smoke
 
 deps:
 	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -24,12 +31,53 @@ run: build
 	cd build/issue && ../velmorax
 
 # The whole suite, then the same suite built with the address and
-# undefined-behaviour sanitizers, which fail on any report.
+# undefined-behaviour sanitizers, which fail on any report, then a short run
+# of every fuzz target.
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz-smoke
+
+# A clang build folder of its own with the fuzz targets and their seeds.
+fuzz-build: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORAX_FUZZ=ON \
+	  $(if $(CI),-DVELMORAX_WERROR=ON) >/dev/null
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZ_TARGETS) fuzz_seeds
+
+fuzz: fuzz-build
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_DIR)/fuzz-findings/$$t; \
+	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
+	  $(FUZZ_DIR)/$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_DIR)/fuzz-findings/$$t/ $(FUZZ_DIR)/fuzz-corpus/$$t || exit 1; \
+	done
+
+# Inside `make test`: ten seconds of each target from a fixed seed, its new
+# inputs thrown away, so the seed corpora stay as the issue made them.
+fuzz-smoke:
+	@count=$(words $(FUZZ_TARGETS)); \
+	if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' | \
+	    clang++ -x c++ -fsanitize=fuzzer -o /dev/null - >/dev/null 2>&1; then \
+	  echo "fuzz: skipped, clang++ with libFuzzer is not installed (packages clang and libclang-rt-14-dev)"; \
+	  echo "fuzz: 0 passed, 0 failed, $$count skipped"; \
+	else \
+	  $(MAKE) --no-print-directory fuzz-build || exit 1; \
+	  passed=0; \
+	  for t in $(FUZZ_TARGETS); do \
+	    rm -rf $(FUZZ_DIR)/fuzz-smoke/$$t && mkdir -p $(FUZZ_DIR)/fuzz-smoke/$$t $(FUZZ_DIR)/fuzz-findings/$$t; \
+	    echo "fuzz: $$t for 10 s"; \
+	    if $(FUZZ_DIR)/$$t -seed=1 -max_total_time=10 -artifact_prefix=$(FUZZ_DIR)/fuzz-findings/$$t/ \
+	         $(FUZZ_DIR)/fuzz-smoke/$$t $(FUZZ_DIR)/fuzz-corpus/$$t 2>$(FUZZ_DIR)/fuzz-smoke/$$t.log; then \
+	      tail -n 1 $(FUZZ_DIR)/fuzz-smoke/$$t.log; passed=$$((passed + 1)); \
+	    else \
+	      tail -n 60 $(FUZZ_DIR)/fuzz-smoke/$$t.log; \
+	      echo "fuzz: $$passed passed, 1 failed"; exit 1; \
+	    fi; \
+	  done; \
+	  echo "fuzz: $$passed passed, 0 failed"; \
+	fi
 
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize $(FUZZ_DIR)

@@ -29,6 +29,7 @@ struct Magazine {
   std::uint16_t pageNumber = 0;
   std::uint16_t selectedLink = 0;
   bool settingsLoaded = false;
+  bool memoryModeChosen = false;  // until then neither mode's shut-down applies
 };
 
 // The archive a run reads: the issue's own in the reader, a small one in tests.

@@ -32,6 +32,7 @@ void ChooseMemoryMode(Magazine& m) {
   } else {
     EnterSmallMemoryMode(m);
   }
+  m.memoryModeChosen = true;
 }
 
 void LoadArchiveIntoExtendedMemory(Magazine& m, std::uint16_t requirementKb) {

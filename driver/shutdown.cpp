@@ -23,7 +23,7 @@ void ShutDown(Magazine& m) {
   }
   graphics::SetTextMode(m.g.screen);
   PrintLine(m.pc, BannerText());
-  if (!m.store.xmsInUse && search != 0 && m.store.file && m.store.file->IsOpen()) {
+  if (m.memoryModeChosen && !m.store.xmsInUse && search != 0 && m.store.file && m.store.file->IsOpen()) {
     // Everything the searches wrote behind the archive's end goes.
     m.store.file->Seek(static_cast<std::uint32_t>(archive::ArchivePosition(m.store, search, kSearchSlotKept)));
     m.store.file->TruncateHere();

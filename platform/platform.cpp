@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "common/code_page.h"
 #include "common/program_exit.h"
 #include "platform/close_signal.h"
+#include "platform/frame.h"
 #include "platform/sound/sound_kit.h"
 #include "platform/text_colours.h"
 
@@ -97,6 +99,21 @@ bool Platform::TakeChanged() {
   const bool changed = videoChanged_;
   videoChanged_ = false;
   return changed;
+}
+
+std::string Platform::CopyText() const {
+  if (mode_ != VideoMode::kText) return copyText_ ? copyText_() : std::string();
+  const std::string screen = TextScreenDump(*this);
+  std::string text;
+  for (std::size_t at = 0; at < screen.size();) {
+    const std::size_t end = screen.find('\n', at);
+    std::string_view line(screen.data() + at, end - at);
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    text.append(line);
+    text.push_back('\n');
+    at = end + 1;
+  }
+  return text;
 }
 
 // --- text screen

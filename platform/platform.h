@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -181,6 +182,16 @@ class Platform {
   // Presentation bookkeeping: whether anything visible changed since the last look.
   bool TakeChanged();
 
+  // --- Copying to the desktop's clipboard (Ctrl+C in the window), beside the magazine
+  // The viewer names what a copy takes while it shows a page; an empty provider takes nothing.
+  void SetCopyText(std::function<std::string()> provider) { copyText_ = std::move(provider); }
+  // UTF-8: the text screen in text mode (its lines without trailing blanks),
+  // else what the provider gives; empty when there is nothing to copy.
+  std::string CopyText() const;
+  // What the last copy took; a backend without a desktop keeps it only here.
+  void SetClipboard(std::string text) { clipboard_ = std::move(text); }
+  const std::string& Clipboard() const { return clipboard_; }
+
  private:
   void Polled(bool found);
   void ResetDac();
@@ -214,6 +225,8 @@ class Platform {
   XmsDriver xms_;
   bool breakChecking_ = true;
   bool closeRequested_ = false;
+  std::function<std::string()> copyText_;
+  std::string clipboard_;
 
   // Last, so it goes first: its device stops before the backend does.
   std::unique_ptr<sound::SoundKit> sound_;

@@ -1119,6 +1119,8 @@ TEST(Window, TheMagazineOpensInARealWindowAsItDrawsHeadless) {
 
   Background magazine({reader, "nosound"},
                       {"DISPLAY=" + screen, "VELMORAX_VIDEO=sdl", "VELMORAX_AUDIO=none", "VELMORAX_SCALE=1",
+                       // The remembered window and screenshots stay in the scratch folder.
+                       "XDG_CONFIG_HOME=" + folder.Path().string(), "XDG_PICTURES_DIR=" + folder.Path().string(),
                        // The window system's libraries keep what they allocate until the process ends.
                        "ASAN_OPTIONS=detect_leaks=0"},
                       folder.Path());

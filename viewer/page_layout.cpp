@@ -112,6 +112,7 @@ void DrawPage(PageView v) {
   graphics::Screen& screen = v.g.screen;
   Walk walk{v.store, p};
   unsigned column = 0;
+  p.drawnFrom = p.storedPos;
   p.line = 1;
   p.linkCount = 0;
   p.pictureCount = 0;

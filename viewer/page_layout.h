@@ -49,6 +49,7 @@ struct Page {
   std::uint8_t textBackground = 0;
   std::uint8_t linkColour = 224;  // the colour in force before the latest link start
   std::uint8_t line = 1;          // left by DrawPage: one past the last line used
+  std::int32_t drawnFrom = 1;     // set by DrawPage: where the page on the screen starts in the file
   Title60 headerTitle;
 
   std::array<LinkRecord, kMostLinks> links{};

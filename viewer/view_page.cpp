@@ -8,6 +8,7 @@
 #include "pretend_dos/pretend_dos.h"
 #include "viewer/bookmarks.h"
 #include "viewer/input.h"
+#include "viewer/page_text.h"
 #include "viewer/search.h"
 #include "viewer/viewer.h"
 
@@ -286,6 +287,23 @@ Outcome Carry(Visit& s, const Command& c) {
   return Outcome::kStay;
 }
 
+// While a page is on the screen, a copy to the desktop's clipboard takes its
+// text; once the viewer leaves it, a copy takes nothing.
+class CopyProvider {
+ public:
+  explicit CopyProvider(Viewer& v) : v_(v) {}
+  CopyProvider(const CopyProvider&) = delete;
+  CopyProvider& operator=(const CopyProvider&) = delete;
+  ~CopyProvider() { v_.pc.SetCopyText({}); }
+  void PageShown() {
+    Viewer& v = v_;
+    v.pc.SetCopyText([&v] { return PageText(v.store, v.page); });
+  }
+
+ private:
+  Viewer& v_;
+};
+
 void ShowPageButtons(Visit& s) {
   graphics::Graphics& g = s.g();
   graphics::HidePointer(g.screen, g.pointer);
@@ -313,9 +331,11 @@ String255 ViewPage(Viewer& v, const String255& name, std::uint16_t& page, std::u
   }
   if (link > 0) v.page.selectedLink = static_cast<std::uint8_t>(link & 0xFF);
 
+  CopyProvider copy(v);
   while (s.result.Empty()) {
     ShowPageButtons(s);
     DrawPage(v.View());
+    copy.PageShown();
     if (s.selectLastLink) {
       v.page.selectedLink = v.page.linkCount;
       s.selectLastLink = false;

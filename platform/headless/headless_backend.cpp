@@ -6,6 +6,7 @@
 
 #include "common/program_exit.h"
 #include "platform/frame.h"
+#include "platform/screenshot.h"
 
 namespace vmx::platform {
 
@@ -43,6 +44,12 @@ void HeadlessBackend::Apply(Platform& pc, const ScriptLine& line) {
     }
     void operator()(const ScriptWait& e) { self.clockMs_ += e.ms; }
     void operator()(const ScriptShot& e) { WriteShot(pc, self.shotDirectory_, e.name); }
+    void operator()(const ScriptScreenshot&) { TakeScreenshot(pc, {true, true}); }
+    // As on a desktop, a copy of nothing leaves the clipboard as it was.
+    void operator()(const ScriptCopy&) {
+      if (std::string text = pc.CopyText(); !text.empty()) pc.SetClipboard(std::move(text));
+    }
+    void operator()(const ScriptClose&) { pc.RequestClose(); }
   };
   std::visit(Visitor{*this, pc}, line.event);
 }

@@ -56,6 +56,14 @@ std::vector<ScriptLine> ParseScript(std::string_view text) {
 
     if (command == "key") {
       if (rest.empty()) throw ScriptError{lineNumber, "key needs a name"};
+      if (rest == "F12") {
+        add(ScriptScreenshot{});
+        continue;
+      }
+      if (rest == "Ctrl+C") {
+        add(ScriptCopy{});
+        continue;
+      }
       const auto named = KeyByName(rest);
       add(ScriptKey{named ? *named : CharacterOf(rest, lineNumber)});
     } else if (command == "type") {
@@ -83,6 +91,9 @@ std::vector<ScriptLine> ParseScript(std::string_view text) {
         throw ScriptError{lineNumber, "shot needs a plain file name"};
       }
       add(ScriptShot{std::string(rest)});
+    } else if (command == "close") {
+      if (!rest.empty()) throw ScriptError{lineNumber, "close takes nothing after it"};
+      add(ScriptClose{});
     } else {
       throw ScriptError{lineNumber, "unknown command '" + std::string(command) + "'"};
     }

@@ -1,6 +1,8 @@
 #pragma once
 // Input scripts for the headless backend: one command a line, '#' starts a
-// comment. They stand in for a reader at the keyboard and the mouse.
+// comment. They stand in for a reader at the keyboard and the mouse, and for
+// the desktop around the window: `close` is the window's close button (or a
+// SIGTERM), which the magazine answers as a confirmed exit at its next poll.
 
 #include <cstdint>
 #include <string>
@@ -17,8 +19,14 @@ struct ScriptMove { int x; int y; };
 struct ScriptButton { std::uint16_t mask; bool down; };
 struct ScriptWait { std::uint32_t ms; };
 struct ScriptShot { std::string name; };
+struct ScriptClose {};
+// The keys a desktop gives the window rather than the magazine: F12 saves
+// the screen into the pictures folder, Ctrl+C copies to the clipboard.
+struct ScriptScreenshot {};
+struct ScriptCopy {};
 
-using ScriptEvent = std::variant<ScriptKey, ScriptMove, ScriptButton, ScriptWait, ScriptShot>;
+using ScriptEvent = std::variant<ScriptKey, ScriptMove, ScriptButton, ScriptWait, ScriptShot, ScriptClose,
+                                 ScriptScreenshot, ScriptCopy>;
 
 struct ScriptLine {
   int line = 0;

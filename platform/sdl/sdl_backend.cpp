@@ -5,13 +5,19 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "common/code_page.h"
 #include "common/program_exit.h"
 #include "platform/frame.h"
+#include "platform/screenshot.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/window_geometry.h"
+#include "platform/window_settings.h"
 
 namespace vmx::platform {
 namespace {
@@ -34,16 +40,18 @@ class SdlBackend : public Backend {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       throw ProgramExit{1, std::string("cannot open a window: ") + SDL_GetError()};
     }
-    int scale = settings.scale;
-    if (scale == 0) {
-      SDL_Rect usable{0, 0, 1280, 960};
-      SDL_GetDisplayUsableBounds(0, &usable);
-      scale = std::max(1, std::min((usable.w - 32) / kAreaWidth, (usable.h - 64) / kAreaHeight));
-    }
-    window_ = SDL_CreateWindow("Velmorax", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kAreaWidth * scale,
-                               kAreaHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // The window opens as the reader left it, where that is still on a display.
+    settingsPath_ = WindowSettingsPath(ProcessEnvironment);
+    const WindowSettings remembered = settingsPath_ ? ReadWindowSettings(*settingsPath_) : WindowSettings{};
+    const WindowPlacement place = PlaceWindow(remembered, settings.scale, FittedSize(), Displays());
+    const int x = place.position ? place.position->x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    const int y = place.position ? place.position->y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    window_ =
+        SDL_CreateWindow("Velmorax", x, y, place.size.w, place.size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) throw ProgramExit{1, std::string("cannot open a window: ") + SDL_GetError()};
     SDL_SetWindowMinimumSize(window_, kAreaWidth / 4, kAreaHeight / 4);
+    RememberWindowed();
+    if (place.fullScreen) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) throw ProgramExit{1, std::string("cannot draw in the window: ") + SDL_GetError()};
@@ -53,6 +61,7 @@ class SdlBackend : public Backend {
   }
 
   ~SdlBackend() override {
+    SaveWindow();
     if (stretched_ != nullptr) SDL_DestroyTexture(stretched_);
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -126,6 +135,9 @@ class SdlBackend : public Backend {
           if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED) {
             ReadRefreshRate();
           }
+          if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            RememberWindowed();
+          }
           if (e.window.event == SDL_WINDOWEVENT_LEAVE) ShowDesktopCursor(true);
           dirty_ = true;
           break;
@@ -145,7 +157,27 @@ class SdlBackend : public Backend {
       if (!repeated) ToggleFullScreen();
       return;
     }
+    // The desktop's own keys: neither reaches the keyboard buffer.
+    if (k.scancode == kScreenshotKey) {
+      if (!repeated) TakeScreenshot(pc, shownPhase_);
+      return;
+    }
+    if (IsCopyKey(k)) {
+      dropText_ = true;
+      if (!repeated) CopyToClipboard(pc);
+      return;
+    }
     if (auto key = BiosKeyFor(k)) pc.PressKey(*key);
+  }
+
+  // A copy of nothing (a picture on the screen) leaves the clipboard as it was.
+  static void CopyToClipboard(Platform& pc) {
+    std::string text = pc.CopyText();
+    if (text.empty()) return;
+    if (SDL_SetClipboardText(text.c_str()) != 0) {
+      std::cerr << "velmorax: the page cannot be copied: " << SDL_GetError() << '\n';
+    }
+    pc.SetClipboard(std::move(text));
   }
 
   static void TypeText(Platform& pc, const char* utf8) {
@@ -195,6 +227,48 @@ class SdlBackend : public Backend {
     if (show == desktopCursorShown_) return;
     SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
     desktopCursorShown_ = show;
+  }
+
+  // --- the window's place, kept for the next start
+
+  // The largest whole multiple of 640 x 480 that fits the first display.
+  static WindowSize FittedSize() {
+    SDL_Rect usable{0, 0, 1280, 960};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    const int scale = std::max(1, std::min((usable.w - 32) / kAreaWidth, (usable.h - 64) / kAreaHeight));
+    return {kAreaWidth * scale, kAreaHeight * scale};
+  }
+
+  static std::vector<WindowRect> Displays() {
+    std::vector<WindowRect> displays;
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+      SDL_Rect bounds{};
+      if (SDL_GetDisplayBounds(i, &bounds) == 0) displays.push_back({bounds.x, bounds.y, bounds.w, bounds.h});
+    }
+    return displays;
+  }
+
+  // Only a window in its ordinary state says where it should open again; a
+  // full-screen one returns to the place it had before.
+  void RememberWindowed() {
+    if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)) != 0) return;
+    WindowPosition at;
+    WindowSize size;
+    SDL_GetWindowPosition(window_, &at.x, &at.y);
+    SDL_GetWindowSize(window_, &size.w, &size.h);
+    windowedPosition_ = at;
+    windowedSize_ = size;
+  }
+
+  void SaveWindow() noexcept {
+    if (!settingsPath_ || window_ == nullptr) return;
+    try {
+      RememberWindowed();
+      const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+      WriteWindowSettings(*settingsPath_, {windowedPosition_, windowedSize_, full});
+    } catch (const std::exception& e) {
+      std::cerr << "velmorax: the window's place cannot be kept: " << e.what() << '\n';
+    }
   }
 
   void ToggleFullScreen() {
@@ -314,6 +388,9 @@ class SdlBackend : public Backend {
   }
 
   SDL_Window* window_ = nullptr;
+  std::optional<std::filesystem::path> settingsPath_;
+  std::optional<WindowPosition> windowedPosition_;
+  std::optional<WindowSize> windowedSize_;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0;

@@ -28,9 +28,16 @@ inline constexpr SdlKey kSdlKeys[] = {
     {SDL_SCANCODE_F6, ExtendedKey(0x40)},          {SDL_SCANCODE_F7, ExtendedKey(0x41)},
     {SDL_SCANCODE_F8, ExtendedKey(0x42)},          {SDL_SCANCODE_F9, ExtendedKey(0x43)},
     {SDL_SCANCODE_F10, ExtendedKey(0x44)},         {SDL_SCANCODE_F11, ExtendedKey(0x85)},
-    {SDL_SCANCODE_F12, ExtendedKey(0x86)},         {SDL_SCANCODE_INSERT, ExtendedKey(0x52)},
-    {SDL_SCANCODE_DELETE, ExtendedKey(0x53)},
+    {SDL_SCANCODE_INSERT, ExtendedKey(0x52)},      {SDL_SCANCODE_DELETE, ExtendedKey(0x53)},
 };
+// F12, which the magazine never reads, saves the screen instead.
+inline constexpr SDL_Scancode kScreenshotKey = SDL_SCANCODE_F12;
+
+// Ctrl+C copies the page. The letter is taken where the layout puts it; with
+// Alt held (AltGr, which some systems report as Ctrl+Alt) it is a character.
+inline bool IsCopyKey(const SDL_Keysym& k) {
+  return k.sym == SDLK_c && (k.mod & KMOD_CTRL) != 0 && (k.mod & KMOD_ALT) == 0;
+}
 
 // The keypad's own arrows and page keys, which it has while Num Lock is off;
 // with Num Lock on its digits arrive as text.

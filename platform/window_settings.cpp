@@ -1,0 +1,160 @@
+#include "platform/window_settings.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <system_error>
+
+namespace vmx::platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Far enough for any arrangement of displays, near enough to be a real one.
+constexpr int kFarthest = 1'000'000;
+// The smallest window the backend allows, and more than any display has.
+constexpr int kNarrowest = 160, kLowest = 120, kLargest = 65'536;
+// How much of the window's top edge must be on a display to take hold of it.
+constexpr int kGripWidth = 64;
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+std::optional<int> Number(std::string_view text, int least, int most) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < least || value > most) return std::nullopt;
+  return value;
+}
+
+void Report(const fs::path& path, const char* what, int error) {
+  std::cerr << "velmorax: " << path.string() << ": " << what << ": " << std::strerror(error == 0 ? EIO : error) << '\n';
+}
+
+}  // namespace
+
+WindowSettings ParseWindowSettings(std::string_view text) {
+  std::optional<int> x, y, w, h, full;
+  struct Key {
+    std::string_view name;
+    std::optional<int>* value;
+    int least, most;
+  };
+  const Key keys[] = {{"x", &x, -kFarthest, kFarthest},
+                      {"y", &y, -kFarthest, kFarthest},
+                      {"width", &w, kNarrowest, kLargest},
+                      {"height", &h, kLowest, kLargest},
+                      {"fullscreen", &full, 0, 1}};
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = Trim(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return {};
+    const std::string_view name = Trim(line.substr(0, equals));
+    const std::string_view value = Trim(line.substr(equals + 1));
+    for (const Key& key : keys) {
+      if (key.name != name) continue;
+      *key.value = Number(value, key.least, key.most);
+      if (!*key.value) return {};
+    }
+  }
+  WindowSettings settings;
+  if (x && y) settings.position = WindowPosition{*x, *y};
+  if (w && h) settings.size = WindowSize{*w, *h};
+  settings.fullScreen = full.value_or(0) == 1;
+  return settings;
+}
+
+std::string FormatWindowSettings(const WindowSettings& settings) {
+  std::ostringstream out;
+  out << "# The Velmorax window as it was left; written when it closes.\n";
+  if (settings.position) out << "x=" << settings.position->x << "\ny=" << settings.position->y << '\n';
+  if (settings.size) out << "width=" << settings.size->w << "\nheight=" << settings.size->h << '\n';
+  out << "fullscreen=" << (settings.fullScreen ? 1 : 0) << '\n';
+  return out.str();
+}
+
+std::optional<fs::path> WindowSettingsPath(const EnvironmentLookup& lookup) {
+  // The configuration folder must be absolute; a relative one is to be ignored.
+  if (const auto config = lookup("XDG_CONFIG_HOME"); config && fs::path(*config).is_absolute()) {
+    return fs::path(*config) / "velmorax" / "window.cfg";
+  }
+  if (const auto home = lookup("HOME"); home && !home->empty()) {
+    return fs::path(*home) / ".config" / "velmorax" / "window.cfg";
+  }
+  return std::nullopt;
+}
+
+WindowSettings ReadWindowSettings(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ParseWindowSettings(text.str());
+}
+
+bool WriteWindowSettings(const fs::path& path, const WindowSettings& settings) {
+  std::error_code error;
+  fs::create_directories(path.parent_path(), error);
+  if (error) {
+    Report(path.parent_path(), "cannot make the folder", error.value());
+    return false;
+  }
+  // A name of this process's own, so two magazines closing at once do not share one.
+  const fs::path temporary = fs::path(path).concat(".tmp-" + std::to_string(::getpid()));
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << FormatWindowSettings(settings);
+    out.close();
+    if (!out) {
+      Report(temporary, "cannot write", errno);
+      fs::remove(temporary, error);
+      return false;
+    }
+  }
+  fs::rename(temporary, path, error);
+  if (error) {
+    Report(path, "cannot replace", error.value());
+    fs::remove(temporary, error);
+    return false;
+  }
+  return true;
+}
+
+bool OnADisplay(const WindowRect& window, std::span<const WindowRect> displays) {
+  const int grip = std::min(window.w, kGripWidth);
+  return std::ranges::any_of(displays, [&](const WindowRect& d) {
+    const bool topInside = window.y >= d.y && window.y < d.y + d.h;
+    const long long overlap = std::min<long long>(window.x + window.w, d.x + d.w) - std::max(window.x, d.x);
+    return topInside && grip > 0 && overlap >= grip;
+  });
+}
+
+WindowPlacement PlaceWindow(const WindowSettings& remembered, int scale, WindowSize fitted,
+                            std::span<const WindowRect> displays) {
+  WindowPlacement placement;
+  if (scale > 0) {
+    placement.size = {640 * scale, 480 * scale};
+  } else {
+    placement.size = remembered.size.value_or(fitted);
+  }
+  if (remembered.position) {
+    const WindowRect window{remembered.position->x, remembered.position->y, placement.size.w, placement.size.h};
+    if (OnADisplay(window, displays)) placement.position = remembered.position;
+  }
+  placement.fullScreen = remembered.fullScreen;
+  return placement;
+}
+
+}  // namespace vmx::platform

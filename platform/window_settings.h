@@ -1,0 +1,72 @@
+#pragma once
+// The window as the reader left it: size, position and full screen, kept in
+// a small key=value file in the reader's configuration folder, and where the
+// window opens the next time. Free of SDL: the displays come in as data.
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/screenshot.h"
+
+namespace vmx::platform {
+
+struct WindowRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const WindowRect&) const = default;
+};
+
+struct WindowPosition {
+  int x = 0, y = 0;
+  bool operator==(const WindowPosition&) const = default;
+};
+
+struct WindowSize {
+  int w = 0, h = 0;
+  bool operator==(const WindowSize&) const = default;
+};
+
+// What the file remembers; each part may be missing.
+struct WindowSettings {
+  std::optional<WindowPosition> position;
+  std::optional<WindowSize> size;  // in window units, the windowed size even when full screen
+  bool fullScreen = false;
+  bool operator==(const WindowSettings&) const = default;
+};
+
+// Reads the file's text: x, y, width, height and fullscreen, one a line,
+// '#' comments and unknown keys allowed. A line that is not key=value, or a
+// known key whose value is not a number in its range, makes the whole file
+// count as damaged: nothing is remembered then.
+WindowSettings ParseWindowSettings(std::string_view text);
+std::string FormatWindowSettings(const WindowSettings& settings);
+
+// $XDG_CONFIG_HOME/velmorax/window.cfg, else ~/.config/velmorax/window.cfg;
+// nullopt when the environment names neither folder.
+std::optional<std::filesystem::path> WindowSettingsPath(const EnvironmentLookup& lookup);
+// A missing or unreadable file remembers nothing.
+WindowSettings ReadWindowSettings(const std::filesystem::path& path);
+// Through a temporary file and a rename, so a reader never finds half a
+// file; false after a line on standard error.
+bool WriteWindowSettings(const std::filesystem::path& path, const WindowSettings& settings);
+
+// Where and how the window opens.
+struct WindowPlacement {
+  WindowSize size;
+  std::optional<WindowPosition> position;  // nullopt: centred
+  bool fullScreen = false;
+};
+
+// A window stands on a display when its top edge is inside the display
+// and enough of that edge to take hold of the window is on it.
+bool OnADisplay(const WindowRect& window, std::span<const WindowRect> displays);
+
+// The remembered size unless `scale` (VELMORAX_SCALE, 0 when unset) asks
+// for multiples of 640 x 480, else `fitted`; the remembered position only
+// when the window would stand on one of the displays there are now.
+WindowPlacement PlaceWindow(const WindowSettings& remembered, int scale, WindowSize fitted,
+                            std::span<const WindowRect> displays);
+
+}  // namespace vmx::platform
