@@ -24,6 +24,7 @@
 #include "platform/frame.h"
 #include "platform/screenshot.h"
 #include "platform/window_settings.h"
+#include "tests/support/background.h"
 #include "tests/support/test_support.h"
 #include "viewer/page_text.h"
 #include "viewer/viewer.h"
@@ -546,55 +547,7 @@ TEST(WindowSettings, WhereTheWindowOpens) {
 
 // --- the three in a real window
 
-// A program run in the background for the length of a test, ended by its id.
-class Background {
- public:
-  Background(const std::vector<std::string>& command, const std::vector<std::string>& environment,
-             const fs::path& folder) {
-    pid_ = ::fork();
-    if (pid_ != 0) return;
-    if (::chdir(folder.c_str()) != 0) ::_exit(127);
-    for (const std::string& e : environment) ::putenv(const_cast<char*>(e.c_str()));
-    if (std::FILE* quiet = std::fopen("/dev/null", "w")) {
-      ::dup2(::fileno(quiet), 1);
-      ::dup2(::fileno(quiet), 2);
-    }
-    std::vector<char*> argv;
-    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  Background(const Background&) = delete;
-  Background& operator=(const Background&) = delete;
-  ~Background() { Stop(); }
-  bool Running() {
-    if (pid_ <= 0) return false;
-    if (::waitpid(pid_, nullptr, WNOHANG) == 0) return true;
-    pid_ = -1;
-    return false;
-  }
-  // Asks it to end and waits; its exit code, or -1 when it had to be killed.
-  int Stop() {
-    if (pid_ <= 0) return -1;
-    ::kill(pid_, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      ::usleep(50'000);
-    }
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-    return -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
+using testing::Background;
 
 bool OnPath(const std::string& program) {
   return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;

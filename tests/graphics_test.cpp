@@ -21,6 +21,7 @@
 #include "graphics/pointer.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/sdl/window_geometry.h"
+#include "tests/support/background.h"
 #include "tests/support/test_support.h"
 #include "tools/fontgen/glyph_sheet.h"
 
@@ -963,55 +964,7 @@ std::optional<fs::path> OnPath(const std::string& program) {
   return std::nullopt;
 }
 
-// A program run in the background for the length of a test, ended by its id.
-class Background {
- public:
-  Background(const std::vector<std::string>& command, const std::vector<std::string>& environment,
-             const fs::path& folder) {
-    pid_ = ::fork();
-    if (pid_ != 0) return;
-    if (::chdir(folder.c_str()) != 0) ::_exit(127);
-    for (const std::string& e : environment) ::putenv(const_cast<char*>(e.c_str()));
-    std::FILE* quiet = std::fopen("/dev/null", "w");
-    if (quiet != nullptr) {
-      ::dup2(::fileno(quiet), 1);
-      ::dup2(::fileno(quiet), 2);
-    }
-    std::vector<char*> argv;
-    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ~Background() { Stop(); }
-  bool Running() {
-    if (pid_ <= 0) return false;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
-    pid_ = -1;
-    return false;
-  }
-  // Asks it to end, and makes sure it has; its exit code, or -1 when it had to be killed.
-  int Stop() {
-    if (!Running()) return -1;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 50; ++i) {
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      ::usleep(100'000);
-    }
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-    return -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
+using testing::Background;
 
 std::string Output(const std::string& command) {
   std::string out;

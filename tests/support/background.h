@@ -1,0 +1,31 @@
+#pragma once
+// A program run in the background for the length of a test (an X server,
+// the reader in a real window), ended by its process id.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vmx::testing {
+
+class Background {
+ public:
+  // Runs `command` (looked up on PATH when not a path) in `folder` with the
+  // extra `environment` entries; its output goes nowhere.
+  Background(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+             const std::filesystem::path& folder);
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+  ~Background() { Stop(); }
+
+  bool Running();
+  // Asks it to end and waits; its exit code, or -1 when it had to be killed.
+  int Stop();
+
+ private:
+  pid_t pid_ = -1;
+};
+
+}  // namespace vmx::testing
