@@ -1,5 +1,5 @@
 #pragma once
-// An extended-memory driver as the XMS specification describes it: the
+// An extended-memory driver as the XMS drivers of the time worked: the
 // installation check, the entry point, and functions 08h (query free), 09h
 // (allocate), 0Ah (free) and 0Bh (move). Like real drivers it refuses to
 // move an odd number of bytes.

@@ -79,7 +79,7 @@ def hgrad(c0, c1, x0, x1):
     return lin(c0, c1, (x0, 0), (x1, 0))
 
 
-def ball(base, cx, cy, r, light=(-0.55, -0.65, 0.55), spec_power=30, spec=0.9, ambient=0.25):
+def ball(base, cx, cy, r, light=(-0.55, -0.65, 0.55), specular_power=30, specular=0.9, ambient=0.25):
     """Phong-shaded sphere colour field (use with an ellipse mask)."""
     base = np.asarray(base, float)
     L = np.asarray(light, float)
@@ -92,12 +92,12 @@ def ball(base, cx, cy, r, light=(-0.55, -0.65, 0.55), spec_power=30, spec=0.9, a
         ny = (y - cy) / r
         nz = np.sqrt(np.clip(1 - nx * nx - ny * ny, 0, 1))
         d = np.clip(nx * L[0] + ny * L[1] + nz * L[2], 0, 1)
-        s = np.clip(nx * Hv[0] + ny * Hv[1] + nz * Hv[2], 0, 1) ** spec_power
-        return np.clip(base * (ambient + (1 - ambient) * d[..., None]) + 255 * spec * s[..., None], 0, 255)
+        s = np.clip(nx * Hv[0] + ny * Hv[1] + nz * Hv[2], 0, 1) ** specular_power
+        return np.clip(base * (ambient + (1 - ambient) * d[..., None]) + 255 * specular * s[..., None], 0, 255)
     return field
 
 
-def cylinder_x(base, x0, x1, spec=0.6, power=12):
+def cylinder_x(base, x0, x1, specular=0.6, power=12):
     """Vertical cylinder shading across x0..x1 (light from the left)."""
     base = np.asarray(base, float)
 
@@ -106,5 +106,5 @@ def cylinder_x(base, x0, x1, spec=0.6, power=12):
         nz = np.sqrt(np.clip(1 - u * u, 0, 1))
         d = np.clip(-0.5 * u + 0.85 * nz, 0, 1)
         s = np.clip(-0.3 * u + 0.95 * nz, 0, 1) ** power
-        return np.clip(base * (0.25 + 0.85 * d[..., None]) + 255 * spec * s[..., None], 0, 255)
+        return np.clip(base * (0.25 + 0.85 * d[..., None]) + 255 * specular * s[..., None], 0, 255)
     return field

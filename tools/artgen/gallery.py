@@ -110,20 +110,20 @@ def partyter():
         lines = (np.sin(p[:, 1] * 90.0) > 0.2).astype(float)[:, None]
         return base * (0.55 + 0.45 * lines) * 0.9
 
-    m_floor = sc.material(rt.Material(floor_tex, refl=0.28, spec=0.2, shine=40, ambient=0.10))
+    m_floor = sc.material(rt.Material(floor_tex, refl=0.28, specular=0.2, shine=40, ambient=0.10))
     m_wall = sc.material(rt.Material(wall_tex, ambient=0.14))
     m_ceil = sc.material(rt.Material((24, 24, 30), ambient=0.1))
     m_screen = sc.material(rt.Material((0, 0, 0), emit=big_screen, ambient=0))
-    m_stage = sc.material(rt.Material((70, 40, 40), spec=0.3, ambient=0.12))
-    m_speaker = sc.material(rt.Material((22, 22, 26), spec=0.4, ambient=0.1))
-    m_table = sc.material(rt.Material((220, 220, 214), spec=0.2, ambient=0.16))
-    m_case = sc.material(rt.Material((200, 194, 170), spec=0.3, shine=20, ambient=0.14))
-    m_crt = sc.material(rt.Material((0, 0, 0), emit=monitor_screen, spec=0.6, ambient=0))
-    m_person = [sc.material(rt.Material(c, spec=0.1, ambient=0.12)) for c in
+    m_stage = sc.material(rt.Material((70, 40, 40), specular=0.3, ambient=0.12))
+    m_speaker = sc.material(rt.Material((22, 22, 26), specular=0.4, ambient=0.1))
+    m_table = sc.material(rt.Material((220, 220, 214), specular=0.2, ambient=0.16))
+    m_case = sc.material(rt.Material((200, 194, 170), specular=0.3, shine=20, ambient=0.14))
+    m_crt = sc.material(rt.Material((0, 0, 0), emit=monitor_screen, specular=0.6, ambient=0))
+    m_person = [sc.material(rt.Material(c, specular=0.1, ambient=0.12)) for c in
                 ((40, 40, 50), (90, 30, 30), (30, 50, 90), (60, 60, 40), (120, 110, 100))]
-    m_head = sc.material(rt.Material((150, 100, 70), spec=0.2, ambient=0.14))
+    m_head = sc.material(rt.Material((150, 100, 70), specular=0.2, ambient=0.14))
     m_lamp = sc.material(rt.Material((0, 0, 0), emit=(255, 240, 200), ambient=0))
-    m_truss = sc.material(rt.Material((150, 150, 160), spec=0.5, ambient=0.1))
+    m_truss = sc.material(rt.Material((150, 150, 160), specular=0.5, ambient=0.1))
 
     sc.top.append(sc.plane(1, 0.0, m_floor))
     sc.top.append(sc.plane(1, 10.0, m_ceil))
@@ -246,9 +246,9 @@ def orbface():
         fog = smoothstep(10, 70, p[:, 2] - centre[2] + 10) ** 0.8
         return mix(col, np.array([215, 120, 120.0]), fog)
 
-    m_orb = sc.material(rt.Material((20, 24, 40), emit=orb_emit, refl=orb_refl, spec=1.0, shine=80,
+    m_orb = sc.material(rt.Material((20, 24, 40), emit=orb_emit, refl=orb_refl, specular=1.0, shine=80,
                                     ambient=0.2))
-    m_floor = sc.material(rt.Material(checker, refl=0.12, spec=0.2, ambient=0.25))
+    m_floor = sc.material(rt.Material(checker, refl=0.12, specular=0.2, ambient=0.25))
     sc.top.append(sc.sphere(centre, radius, m_orb))
     sc.top.append(sc.plane(1, 0.0, m_floor))
     sc.light((-8, 14, -4), (255, 245, 230))

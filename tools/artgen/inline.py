@@ -112,11 +112,11 @@ def joystick():
         cv.fill(cv.ellipse(x0, 52, x0 + 9, 57), (60, 0, 0))
         cv.fill(cv.ellipse(x0, 51, x0 + 9, 56), ball((220, 20, 30), x0 + 4.5, 53.5, 5))
     # rubber boot and the stick
-    cv.fill(cv.ellipse(31, 51, 49, 59), ball((40, 40, 46), 40, 54, 9, spec=0.3))
+    cv.fill(cv.ellipse(31, 51, 49, 59), ball((40, 40, 46), 40, 54, 9, specular=0.3))
     cv.fill(cv.rrect(36.5, 20, 43.5, 55, 2), cylinder_x((90, 90, 100), 36.5, 43.5))
     # the knob
     cv.fill(cv.ellipse(27, 4, 53, 30), ball((230, 20, 30), 40, 17, 13))
-    cv.fill(cv.ellipse(33, 26, 47, 32), cylinder_x((150, 10, 20), 33, 47, spec=0.3))
+    cv.fill(cv.ellipse(33, 26, 47, 32), cylinder_x((150, 10, 20), 33, 47, specular=0.3))
     # brand on the front
     text_on(cv, "VMX", 30, 65, (230, 180, 60))
     return finish(cv)
@@ -193,10 +193,10 @@ def portre():
     cv.fill(cv.poly([(38, 84), (58, 84), (48, 96)]), (180, 120, 84))
     text_on(cv, "VMX", 40, 100, (255, 200, 60), shadow=None)
     # neck
-    cv.fill(cv.rect(40, 70, 56, 88), cylinder_x((200, 140, 100), 40, 56, spec=0.1))
+    cv.fill(cv.rect(40, 70, 56, 88), cylinder_x((200, 140, 100), 40, 56, specular=0.1))
     # head
-    cv.fill(cv.ellipse(28, 22, 68, 80), ball((240, 180, 136), 44, 44, 30, spec=0.2,
-                                             spec_power=10, ambient=0.6))
+    cv.fill(cv.ellipse(28, 22, 68, 80), ball((240, 180, 136), 44, 44, 30, specular=0.2,
+                                             specular_power=10, ambient=0.6))
     # ears, half hidden by the headphones
     for x0 in (25, 63):
         cv.fill(cv.ellipse(x0, 46, x0 + 8, 60), (210, 150, 110))
@@ -222,7 +222,7 @@ def portre():
     cv.fill(cv.line(band, 4), (30, 30, 38))
     cv.fill(cv.line(band[1:5], 1), (150, 150, 170))
     for x0 in (18, 64):
-        cv.fill(cv.rrect(x0, 42, x0 + 14, 66, 5), ball((60, 60, 72), x0 + 7, 50, 12, spec=0.5))
+        cv.fill(cv.rrect(x0, 42, x0 + 14, 66, 5), ball((60, 60, 72), x0 + 7, 50, 12, specular=0.5))
         cv.fill(cv.rrect(x0 + 3, 47, x0 + 11, 61, 3), (200, 40, 60))
     cv.fill(cv.line([(24, 66), (22, 80), (28, 96), (24, 112)], 1.2), (30, 30, 30))
     return finish(cv)

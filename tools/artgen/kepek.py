@@ -43,7 +43,7 @@ def golyo():
         t = np.clip(d[:, 1], 0, 1)[:, None]
         return np.array([200, 220, 255.0]) * (1 - t) + np.array([20, 40, 140.0]) * t
 
-    m_ball = sc.material(rt.Material((30, 30, 50), refl=0.8, spec=1.0, shine=60))
+    m_ball = sc.material(rt.Material((30, 30, 50), refl=0.8, specular=1.0, shine=60))
     m_floor = sc.material(rt.Material(checker, ambient=0.3))
     sc.top.append(sc.sphere((0, 1.0, 5), 1.0, m_ball))
     sc.top.append(sc.plane(1, 0.0, m_floor))

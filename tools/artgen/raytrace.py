@@ -8,11 +8,11 @@ EPS = 1e-4
 
 
 class Material:
-    def __init__(self, colour=(200, 200, 200), emit=None, refl=0.0, spec=0.0, shine=30,
+    def __init__(self, colour=(200, 200, 200), emit=None, refl=0.0, specular=0.0, shine=30,
                  ambient=0.08):
         # colour and emit: (r, g, b) or a function (points, normals, obj_ids) -> (N, 3)
         self.colour, self.emit = colour, emit
-        self.refl, self.spec, self.shine, self.ambient = refl, spec, shine, ambient
+        self.refl, self.specular, self.shine, self.ambient = refl, specular, shine, ambient
 
 
 class Scene:
@@ -205,11 +205,11 @@ def shade(scene, o, d, depth=1, background=(0, 0, 0)):
             att = 1.0 if reach is None else 1.0 / (1.0 + (dist / reach) ** 2)
             att = np.broadcast_to(att, dist.shape)
             acc = acc + base * (ndl * shadow * att)[:, None] * lrgb / 255.0
-            if mat.spec:
+            if mat.specular:
                 hv = L - d[hi][m]
                 hv /= np.linalg.norm(hv, axis=1, keepdims=True)
                 s = np.clip((n[m] * hv).sum(1), 0, 1) ** mat.shine
-                acc = acc + (s * shadow * att * mat.spec)[:, None] * lrgb
+                acc = acc + (s * shadow * att * mat.specular)[:, None] * lrgb
         if mat.refl and depth > 0:
             dm = d[hi][m]
             r = dm - 2 * (dm * n[m]).sum(1, keepdims=True) * n[m]

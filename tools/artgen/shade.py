@@ -59,8 +59,8 @@ def chrome_text(mask, stops=CHROME_SKY, bevel=None, outline=2, shadow=(3, 3),
     diff = np.clip((n * light).sum(-1), 0, 1)
     half = light + np.array([0, 0, 1.0])
     half /= np.linalg.norm(half)
-    spec = np.clip((n * half).sum(-1), 0, 1) ** 40
-    face = face * (0.70 + 0.45 * diff[..., None]) + 255 * spec[..., None] * 0.8
+    specular = np.clip((n * half).sum(-1), 0, 1) ** 40
+    face = face * (0.70 + 0.45 * diff[..., None]) + 255 * specular[..., None] * 0.8
     face = np.clip(face, 0, 255)
 
     ring = np.clip(blur(m, max(1, outline // 2 + 1)) * 4.0, 0, 1) if outline else m * 0
@@ -137,7 +137,7 @@ def sphere(radius, base_rgb=(40, 40, 60), reflect=0.75, light=(-0.5, -0.7, 0.55)
     diff = np.clip((n * L).sum(-1), 0, 1)
     H = L + np.array([0, 0, 1.0])
     H /= np.linalg.norm(H)
-    spec = np.clip((n * H).sum(-1), 0, 1) ** 60
+    specular = np.clip((n * H).sum(-1), 0, 1) ** 60
     base = np.array(base_rgb, float) * (0.25 + 0.9 * diff[..., None])
     # Fresnel-like: the rim reflects more
     fr = reflect + (1 - reflect) * (1 - z) ** 3
@@ -145,7 +145,7 @@ def sphere(radius, base_rgb=(40, 40, 60), reflect=0.75, light=(-0.5, -0.7, 0.55)
     if face is not None:
         frgb, fw = face(n)
         col = mix(col, frgb, fw * inside)
-    col = col + 255 * spec[..., None]
+    col = col + 255 * specular[..., None]
     col = np.clip(col, 0, 255)
     alpha = inside.astype(np.float64)
     if s > 1:
