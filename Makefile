@@ -10,7 +10,7 @@ PACKAGES := cmake make g++ pkg-config libsdl2-dev libxmp-dev libpng-dev zlib1g-d
 # The fuzz targets (libFuzzer, clang only), each run for FUZZ_SECONDS on seeds
 # made from the sample issue; what a run finds lands in build-fuzz/fuzz-findings.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := pcx_fuzz layout_fuzz module_fuzz settings_fuzz script_fuzz
+FUZZ_TARGETS := pcx_fuzz layout_fuzz module_fuzz settings_fuzz script_fuzz search_fuzz
 FUZZ_DIR := build-fuzz
 
 .PHONY: build run test deps clean fuzz fuzz-build fuzz-smoke

@@ -5,6 +5,7 @@
 //   module_fuzz/    the two tunes
 //   settings_fuzz/  settings files with bookmarks into the issue, behind a control byte
 //   script_fuzz/    input scripts that use every command
+//   search_fuzz/    words from the articles, each with up to four stored pages
 
 #include <cstdint>
 #include <filesystem>
@@ -47,10 +48,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (std::uint8_t& b : archive) b ^= archive::kArchiveKey;
-  for (const char* target : {"pcx_fuzz", "layout_fuzz", "module_fuzz", "settings_fuzz", "script_fuzz"}) {
+  for (const char* target : {"pcx_fuzz", "layout_fuzz", "module_fuzz", "settings_fuzz", "script_fuzz", "search_fuzz"}) {
     fs::create_directories(out / target);
   }
   bool ok = true;
+  std::vector<Bytes> pages;
 
   const archive::ArchiveDirectory& directory = archive::IssueDirectory();
   for (std::size_t i = 1; i <= directory.Count(); ++i) {
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
     } else if (archive::NameType(e.name) == "TXT") {
       // A page to open and a pattern of page steps.
       ok &= Write(out / "layout_fuzz" / name, {static_cast<std::uint8_t>((n % 4) << 4 | (n % 3))}, stored);
+      pages.push_back(stored);
     }
   }
 
@@ -77,6 +80,31 @@ int main(int argc, char** argv) {
     std::error_code error;
     fs::copy_file(issue / tune, out / "module_fuzz" / tune, fs::copy_options::overwrite_existing, error);
     ok &= !error;
+  }
+
+  // A word, then one to four pages with true page counts, in turn; words
+  // that start again inside themselves, an accented one and a single letter.
+  const std::string words[] = {"plazma", "zene", "AAB", "a", "kereS", "\xA0"};
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    const std::string& word = words[k % std::size(words)];
+    const std::size_t count = 1 + k % 4;
+    Bytes seed(word.begin(), word.end());
+    for (std::size_t i = 0; i < count; ++i) {
+      const Bytes& page = pages[(k + i) % pages.size()];
+      seed.insert(seed.end(), page.begin(), page.end());
+    }
+    // The target cuts what follows the word into equal parts, so pages of
+    // different lengths come out with moved boundaries, which is as good.
+    ok &= Write(out / "search_fuzz" / ("pages" + std::to_string(k)),
+                {static_cast<std::uint8_t>(word.size()), static_cast<std::uint8_t>(count - 1), 0}, seed);
+  }
+
+  // Words whose beginning comes again inside them, before their whole.
+  const std::string repeats[][2] = {{"aab", "Cim\r\naaab AAAB aab\r\n"}, {"anas", "Cim\r\nananas ANANAS\r\n"}};
+  for (const auto& [word, text] : repeats) {
+    Bytes seed(word.begin(), word.end());
+    seed.insert(seed.end(), text.begin(), text.end());
+    ok &= Write(out / "search_fuzz" / word, {static_cast<std::uint8_t>(word.size()), 0, 0}, seed);
   }
 
   // Settings as runs leave them: none set, a few set, every slot set, and a
