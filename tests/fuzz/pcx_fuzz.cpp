@@ -3,8 +3,6 @@
 // memory mode, the decoder and where DrawPicture puts the picture; the
 // second makes the directory claim a size other than the bytes stored.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +13,8 @@
 #include "archive/xms_store.h"
 #include "graphics/graphics.h"
 #include "graphics/pcx.h"
-#include "platform/headless/headless_backend.h"
+#include "graphics/screen.h"
+#include "tests/fuzz/fuzz_rig.h"
 
 namespace {
 
@@ -24,50 +23,23 @@ using namespace vmx;
 constexpr std::uint16_t kPlaces[][2] = {{0, 0}, {200, 200}, {250, 102}, {600, 470}, {0, 479}, {65535, 65535}};
 
 struct Rig {
-  Rig() {
-    platform::Settings settings;
-    settings.video = platform::VideoBackend::kHeadless;
-    settings.audio = platform::AudioOutput::kNone;
-    pc = std::make_unique<platform::Platform>(
-        settings, std::make_unique<platform::HeadlessBackend>(std::vector<platform::ScriptLine>{}, "/tmp"));
-    g = std::make_unique<graphics::Graphics>(*pc);
-    graphics::SetGraphicsMode(g->screen);
-    store.memory = &pc->Memory();
-    store.xms.driver = &pc->Xms();
-    archive::XmsDetect(store.xms);
-    archive::XmsGetEntry(store.xms);
-    const platform::FarPtr at = *pc->Memory().Allocate(archive::kBufferBytes);
-    store.transferBuffer = {at, pc->Memory().Bytes(at, archive::kBufferBytes)};
-    path = "/tmp/velmorax-pcx-fuzz-" + std::to_string(::getpid()) + ".dat";
-  }
-  ~Rig() { ::unlink(path.c_str()); }
+  Rig() { fuzz::AttachStore(store, *machine.pc); }
 
   void StoreInFile(const std::uint8_t* bytes, std::size_t size) {
     store.file.reset();
-    {
-      platform::DosFile out = platform::DosFile::Create(path);
-      out.Write({bytes, size});
-    }
-    store.file = platform::DosFile::Open(path, platform::DosFile::Access::kReadWrite);
+    file.Write({bytes, size});
+    store.file = platform::DosFile::Open(file.Path(), platform::DosFile::Access::kReadWrite);
     store.xmsInUse = false;
   }
 
-  // As the driver loads the archive: through the transfer buffer, 30000 bytes at a time.
   void StoreInExtendedMemory(const std::uint8_t* bytes, std::size_t size) {
     archive::XmsAllocate(store.xms, static_cast<std::uint16_t>(size / 1024 + 512));
-    for (std::size_t done = 0; done < size; done += archive::kBufferBytes) {
-      const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(archive::kBufferBytes, size - done));
-      std::copy_n(bytes + done, n, store.transferBuffer.bytes.begin());
-      archive::XmsMoveToExtended(store.xms, store.xms.handle, store.transferBuffer.at, n,
-                                 static_cast<std::uint32_t>(done));
-    }
-    store.xmsInUse = true;
+    fuzz::MoveToExtendedMemory(store, {bytes, size});
   }
 
-  std::unique_ptr<platform::Platform> pc;
-  std::unique_ptr<graphics::Graphics> g;
+  fuzz::Machine machine;
   archive::Store store;
-  std::string path;
+  fuzz::ScratchFile file{"pcx-fuzz", "dat"};
 };
 
 }  // namespace
@@ -91,12 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Name12 name("fuzz.pcx");
   if ((choice & 2) != 0) {
-    graphics::ShowFullScreenPicture(*rig.g, rig.store, name, false);
+    graphics::ShowFullScreenPicture(*rig.machine.g, rig.store, name, false);
   } else {
     const auto& place = kPlaces[(choice >> 2) % std::size(kPlaces)];
-    graphics::DrawPicture(*rig.g, rig.store, name, place[0], place[1]);
+    graphics::DrawPicture(*rig.machine.g, rig.store, name, place[0], place[1]);
   }
-  graphics::SetGraphicsMode(rig.g->screen);
+  graphics::SetGraphicsMode(rig.machine.g->screen);
   if (extended) archive::XmsRelease(rig.store.xms);
   return 0;
 }

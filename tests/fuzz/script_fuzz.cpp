@@ -12,6 +12,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/script.h"
 #include "platform/platform.h"
+#include "tests/fuzz/fuzz_rig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vmx;
@@ -28,10 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              std::holds_alternative<platform::ScriptClose>(e));
   });
 
-  platform::Settings settings;
-  settings.video = platform::VideoBackend::kHeadless;
-  settings.audio = platform::AudioOutput::kNone;
-  platform::Platform pc(settings, std::make_unique<platform::HeadlessBackend>(std::move(script), "/tmp"));
+  platform::Platform pc(fuzz::QuietSettings(), std::make_unique<platform::HeadlessBackend>(std::move(script), "/tmp"));
   pc.MouseReset();
   try {
     for (;;) {

@@ -10,12 +10,9 @@
 // page's stored size run past the archive (a damaged archive, where only
 // "no crash" is checked); then the word, then the pages' bytes in equal parts.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,9 +20,7 @@
 
 #include "archive/page_reader.h"
 #include "archive/xms_store.h"
-#include "graphics/graphics.h"
-#include "graphics/screen.h"
-#include "platform/headless/headless_backend.h"
+#include "tests/fuzz/fuzz_rig.h"
 #include "viewer/page_layout.h"
 #include "viewer/search.h"
 #include "viewer/viewer.h"
@@ -48,8 +43,8 @@ struct Issue {
 
 std::uint16_t TruePageCount(std::span<const std::uint8_t> text) {
   const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), std::uint8_t{13}));
-  return static_cast<std::uint16_t>(std::min<std::size_t>((lines + viewer::kBodyLines - 1) / viewer::kBodyLines,
-                                                          kCountedPages + 5));
+  return static_cast<std::uint16_t>(
+      std::min<std::size_t>((lines + viewer::kBodyLines - 1) / viewer::kBodyLines, kCountedPages + 5));
 }
 
 Issue MakeIssue(std::uint8_t layout, bool damaged, std::span<const std::uint8_t> body) {
@@ -88,82 +83,19 @@ std::map<std::pair<std::string, std::uint32_t>, std::uint32_t> PlainCount(const 
     const std::uint8_t* text = issue.bytes.data() + e.offset;
     std::uint32_t lines = 0;
     for (std::uint32_t at = 0; at < e.size;) {
-      const bool match = at + word.size() <= e.size && std::equal(word.begin(), word.end(), text + at, [](auto w, auto t) {
-                           return w == archive::UpperCaseByte(t);
-                         });
+      const bool match =
+          at + word.size() <= e.size && std::equal(word.begin(), word.end(), text + at,
+                                                   [](auto w, auto t) { return w == archive::UpperCaseByte(t); });
       const std::uint32_t step = match ? static_cast<std::uint32_t>(word.size()) : 1;
       lines += static_cast<std::uint32_t>(std::count(text + at, text + at + step, std::uint8_t{13}));
       at += step;
       const std::uint32_t page = (lines + viewer::kBodyLines - 1) / viewer::kBodyLines;
-      if (match && page >= 1 && page <= e.pageCount && page <= kCountedPages) ++hits[{std::string(e.name.View()), page}];
+      if (match && page >= 1 && page <= e.pageCount && page <= kCountedPages)
+        ++hits[{std::string(e.name.View()), page}];
     }
   }
   return hits;
 }
-
-struct Rig {
-  std::unique_ptr<platform::Platform> pc;
-  std::unique_ptr<graphics::Graphics> g;
-  music::Music music;
-  archive::Store inMemory;
-  archive::Store inFile;
-  std::unique_ptr<viewer::Viewer> memoryViewer;
-  std::unique_ptr<viewer::Viewer> fileViewer;
-  std::string archivePath = "/tmp/velmorax-search-fuzz-" + std::to_string(::getpid()) + ".dat";
-
-  Rig() {
-    platform::Settings settings;
-    settings.video = platform::VideoBackend::kHeadless;
-    settings.audio = platform::AudioOutput::kNone;
-    pc = std::make_unique<platform::Platform>(
-        settings, std::make_unique<platform::HeadlessBackend>(std::vector<platform::ScriptLine>{}, "/tmp"));
-    g = std::make_unique<graphics::Graphics>(*pc);
-    graphics::SetGraphicsMode(g->screen);
-    music.soundEnabled = false;
-    for (archive::Store* s : {&inMemory, &inFile}) {
-      s->memory = &pc->Memory();
-      s->xms.driver = &pc->Xms();
-      for (archive::DosBuffer* b : {&s->transferBuffer, &s->pageBuffer}) {
-        const platform::FarPtr at = *pc->Memory().Allocate(archive::kBufferBytes);
-        *b = {at, pc->Memory().Bytes(at, archive::kBufferBytes)};
-      }
-    }
-    archive::XmsDetect(inMemory.xms);
-    archive::XmsGetEntry(inMemory.xms);
-    archive::XmsAllocate(inMemory.xms, 1024);
-    inMemory.xmsInUse = true;
-    inFile.key = kKey;
-    memoryViewer = std::make_unique<viewer::Viewer>(*pc, *g, inMemory, music);
-    fileViewer = std::make_unique<viewer::Viewer>(*pc, *g, inFile, music);
-  }
-  ~Rig() { ::unlink(archivePath.c_str()); }
-
-  // The issue moved into extended memory through the transfer buffer, and
-  // written scrambled as the archive file.
-  void Load(const Issue& issue) {
-    for (archive::Store* s : {&inMemory, &inFile}) {
-      s->directory = issue.directory;
-      s->currentEntry = 0;
-    }
-    std::vector<std::uint8_t> bytes = issue.bytes;
-    bytes.push_back(0);
-    for (std::uint32_t done = 0; done + 1 < bytes.size(); done += archive::kBufferBytes) {
-      const std::uint32_t n = std::min(static_cast<std::uint32_t>(bytes.size()) - 1 - done, archive::kBufferBytes);
-      // An odd tail takes the zero behind it along: moves are of even length.
-      const std::uint32_t moved = (n + 1) & ~1u;
-      std::copy_n(bytes.begin() + done, moved, inMemory.transferBuffer.bytes.begin());
-      archive::XmsMoveToExtended(inMemory.xms, inMemory.xms.handle, inMemory.transferBuffer.at, moved, done);
-    }
-    bytes.pop_back();
-    archive::Scramble(bytes, kKey);
-    inFile.file.reset();
-    {
-      std::ofstream out(archivePath, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    inFile.file = platform::DosFile::Open(archivePath, platform::DosFile::Access::kReadWrite);
-  }
-};
 
 // The results page as stored, read back through the page reader.
 std::string StoredResults(archive::Store& store) {
@@ -218,14 +150,13 @@ void DrawResults(viewer::Viewer& v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Rig rig;
+  static fuzz::TwoStores rig("search-fuzz", kKey);
   if (size < 3) return 0;
   const std::size_t wordLength = std::min<std::size_t>(data[0] % (viewer::kLongestWord + 1), size - 3);
   const std::span<const std::uint8_t> word(data + 3, wordLength);
-  const std::span<const std::uint8_t> body(data + 3 + wordLength,
-                                           std::min(size - 3 - wordLength, kLargestIssue));
+  const std::span<const std::uint8_t> body(data + 3 + wordLength, std::min(size - 3 - wordLength, kLargestIssue));
   const Issue issue = MakeIssue(data[1], (data[2] & 1) != 0, body);
-  rig.Load(issue);
+  rig.Load(issue.directory, issue.bytes);
 
   // The prompt takes only characters, so no word holds a control byte.
   ShortString<viewer::kLongestWord> typed;

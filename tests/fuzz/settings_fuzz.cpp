@@ -5,19 +5,15 @@
 // first input byte chooses the store (extended memory or the archive file),
 // the page on the screen and the slot that is set; the rest is the file.
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "archive/page_reader.h"
 #include "archive/xms_store.h"
-#include "graphics/graphics.h"
-#include "graphics/screen.h"
-#include "platform/headless/headless_backend.h"
+#include "tests/fuzz/fuzz_rig.h"
 #include "viewer/bookmarks.h"
 #include "viewer/page_layout.h"
 #include "viewer/settings.h"
@@ -51,30 +47,13 @@ std::vector<StoredPage> Pages() {
   };
 }
 
+// The small issue in both stores (the archive file with a key of 0), and
+// the settings file.
 struct Rig {
-  std::unique_ptr<platform::Platform> pc;
-  std::unique_ptr<graphics::Graphics> g;
-  music::Music music;
-  archive::Store inMemory;
-  archive::Store inFile;
-  std::unique_ptr<viewer::Viewer> memoryViewer;
-  std::unique_ptr<viewer::Viewer> fileViewer;
-  std::string settingsPath;
-  std::string archivePath;
+  fuzz::TwoStores stores{"settings-fuzz", 0};
+  fuzz::ScratchFile settingsFile{"settings-fuzz", "cfg"};
 
   Rig() {
-    platform::Settings settings;
-    settings.video = platform::VideoBackend::kHeadless;
-    settings.audio = platform::AudioOutput::kNone;
-    pc = std::make_unique<platform::Platform>(
-        settings, std::make_unique<platform::HeadlessBackend>(std::vector<platform::ScriptLine>{}, "/tmp"));
-    g = std::make_unique<graphics::Graphics>(*pc);
-    graphics::SetGraphicsMode(g->screen);
-    music.soundEnabled = false;
-    const std::string tag = std::to_string(::getpid());
-    settingsPath = "/tmp/velmorax-settings-fuzz-" + tag + ".cfg";
-    archivePath = "/tmp/velmorax-settings-fuzz-" + tag + ".dat";
-
     std::vector<std::uint8_t> bytes;
     archive::ArchiveDirectory directory;
     for (const StoredPage& p : Pages()) {
@@ -82,36 +61,7 @@ struct Rig {
                                    static_cast<std::uint32_t>(p.text.size()), p.pageCount});
       bytes.insert(bytes.end(), p.text.begin(), p.text.end());
     }
-    for (archive::Store* s : {&inMemory, &inFile}) {
-      s->directory = directory;
-      s->memory = &pc->Memory();
-      s->xms.driver = &pc->Xms();
-      for (archive::DosBuffer* b : {&s->transferBuffer, &s->pageBuffer}) {
-        const platform::FarPtr at = *pc->Memory().Allocate(archive::kBufferBytes);
-        *b = {at, pc->Memory().Bytes(at, archive::kBufferBytes)};
-      }
-    }
-    // Extended memory: the pages moved in through the transfer buffer, as the driver loads them.
-    archive::XmsDetect(inMemory.xms);
-    archive::XmsGetEntry(inMemory.xms);
-    archive::XmsAllocate(inMemory.xms, 512);
-    std::copy(bytes.begin(), bytes.end(), inMemory.transferBuffer.bytes.begin());
-    archive::XmsMoveToExtended(inMemory.xms, inMemory.xms.handle, inMemory.transferBuffer.at,
-                               static_cast<std::uint32_t>(bytes.size() + 1) & ~1u, 0);
-    inMemory.xmsInUse = true;
-    // Small memory: the archive file itself, with a key of 0.
-    {
-      std::ofstream out(archivePath, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    inFile.file = platform::DosFile::Open(archivePath, platform::DosFile::Access::kReadWrite);
-
-    memoryViewer = std::make_unique<viewer::Viewer>(*pc, *g, inMemory, music);
-    fileViewer = std::make_unique<viewer::Viewer>(*pc, *g, inFile, music);
-  }
-  ~Rig() {
-    ::unlink(settingsPath.c_str());
-    ::unlink(archivePath.c_str());
+    stores.Load(directory, bytes);
   }
 };
 
@@ -132,13 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Rig rig;
   if (size < 1) return 0;
   const std::uint8_t control = data[0];
-  {
-    std::ofstream out(rig.settingsPath, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data + 1),
-              static_cast<std::streamsize>(std::min<std::size_t>(size - 1, 4096)));
-  }
-  viewer::Viewer& v = (control & 1) != 0 ? *rig.fileViewer : *rig.memoryViewer;
-  v.settings = viewer::LoadSettings(rig.settingsPath);
+  rig.settingsFile.Write({data + 1, std::min<std::size_t>(size - 1, 4096)});
+  viewer::Viewer& v = (control & 1) != 0 ? *rig.stores.fileViewer : *rig.stores.memoryViewer;
+  v.settings = viewer::LoadSettings(rig.settingsFile.Path());
 
   const std::vector<StoredPage> pages = Pages();
   const StoredPage& onScreen = pages[(control >> 1) % pages.size()];
@@ -158,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   viewer::SetBookmark(v, (control >> 6) % viewer::kBookmarkSlots);
-  viewer::SaveSettings(v.settings, rig.settingsPath);
-  if (viewer::LoadSettings(rig.settingsPath).bytes != v.settings.bytes) std::abort();
+  viewer::SaveSettings(v.settings, rig.settingsFile.Path());
+  if (viewer::LoadSettings(rig.settingsFile.Path()).bytes != v.settings.bytes) std::abort();
   return 0;
 }
