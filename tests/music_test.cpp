@@ -13,6 +13,7 @@
 #include "platform/sound/module_format.h"
 #include "platform/sound/sound_kit.h"
 #include "tests/support/test_support.h"
+#include "tools/modmaker/module.h"
 
 namespace vmx::music {
 namespace {
@@ -441,6 +442,44 @@ TEST(ModuleFormats, EachPlayerKnowsItsOwnSignature) {
   EXPECT_EQ(players[0]->Identify(both, recognised), 0);
   EXPECT_TRUE(recognised);
   EXPECT_EQ(players[0]->Name(), "Scream Tracker 3");
+}
+
+// A module cut off before its sample data still loads, and its samples keep
+// the loops their headers give. The invert-loop effect (EFx) flips bytes
+// inside a sample's loop as it plays: it must leave a sample that holds no
+// data alone instead of writing through the data that is not there.
+TEST(ModuleFormats, ACutOffModuleWithTheInvertLoopEffectPlays) {
+  namespace mm = tools::modmaker;
+  mm::Module tune;
+  tune.title = "cut off";
+  tune.samples.push_back({"looped", std::vector<std::int8_t>(4000, 40), 64, 1000, 2000});
+  mm::Pattern pattern;
+  for (int row = 0; row < mm::kRows; row += 8) {
+    pattern.At(row, 0) = {1, 12, 0xE, 0xFF};
+    pattern.At(row, 1) = {1, 19, 0xE, 0xF8};
+  }
+  tune.patterns = {pattern};
+  tune.order = {0, 0};
+  std::vector<std::uint8_t> image = mm::WriteModule(tune);
+
+  struct Case {
+    const char* what;
+    std::size_t keep;  // bytes of the file image
+  };
+  const Case cases[] = {
+      {"whole", image.size()},
+      {"cut after the pattern", mm::kHeaderBytes + mm::kPatternBytes},
+      {"cut inside the sample", mm::kHeaderBytes + mm::kPatternBytes + 1001},
+  };
+  for (const Case& c : cases) {
+    std::string reason;
+    auto module = platform::sound::Module::Load({image.begin(), image.begin() + c.keep}, &reason);
+    ASSERT_TRUE(module) << c.what << ": " << reason;
+    ASSERT_TRUE(module->Start(kRate)) << c.what;
+    // Two passes through the song: every row with the effect, many times.
+    std::vector<std::int16_t> block(2 * 1024);
+    for (std::int64_t frames = 0; frames < FrameAt(12'000); frames += 1024) module->Render(block);
+  }
 }
 
 TEST(GainRamp, AVolumeChangeGlidesOverAFewMilliseconds) {

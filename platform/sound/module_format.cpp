@@ -29,6 +29,24 @@ std::string_view LoadError(int code) {
   }
 }
 
+// A module file that ends before its sample data still loads, and the
+// samples whose data it did not hold keep the loops their headers give.
+// The invert-loop effect (EFx) flips the bytes of a playing sample's loop,
+// and would write through the data that is not there. Such a sample is
+// silent whatever it loops, so its loop goes, as a loop that does not fit
+// its sample goes when libxmp reads the data.
+void DropLoopsOfSamplesWithoutData(xmp_context context) {
+  xmp_module_info info{};
+  xmp_get_module_info(context, &info);
+  if (info.mod == nullptr) return;
+  for (int i = 0; i < info.mod->smp; ++i) {
+    xmp_sample& sample = info.mod->xxs[i];
+    if (sample.data != nullptr) continue;
+    sample.flg &= ~(XMP_SAMPLE_LOOP | XMP_SAMPLE_LOOP_BIDIR);
+    sample.lps = sample.lpe = 0;
+  }
+}
+
 }  // namespace
 
 bool IsS3mHeader(std::span<const std::uint8_t> probe) { return Tag(probe, kS3mSignatureAt) == "SCRM"; }
@@ -66,6 +84,7 @@ std::unique_ptr<Module> Module::Load(std::vector<std::uint8_t> image, std::strin
     *reason = LoadError(loaded);
     return nullptr;
   }
+  DropLoopsOfSamplesWithoutData(module->context_);
   info.type[sizeof info.type - 1] = '\0';
   module->format_ = info.type;
   module->image_ = std::move(image);
