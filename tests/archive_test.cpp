@@ -17,6 +17,7 @@ namespace {
 
 using testing::Mode;
 namespace fs = std::filesystem;
+using testing::ReadFile;
 
 std::vector<std::uint8_t> Pattern(std::size_t size, std::uint32_t seed) {
   std::vector<std::uint8_t> bytes(size);
@@ -25,11 +26,6 @@ std::vector<std::uint8_t> Pattern(std::size_t size, std::uint32_t seed) {
     bytes[i] = static_cast<std::uint8_t>(seed >> 16);
   }
   return bytes;
-}
-
-std::vector<std::uint8_t> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(Names, TypeCaseAndLookup) {

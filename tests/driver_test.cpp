@@ -16,16 +16,12 @@ namespace vmx::driver {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadFile;
 using testing::CapturedStdout;
 
 std::string Banner() {
   const auto b = BannerText();
   return CodePageToUtf8(b);
-}
-
-std::vector<std::uint8_t> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A small issue with the pages the driver opens by name.

@@ -33,6 +33,7 @@ namespace vmx {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadText;
 using platform::Frame;
 using platform::VideoMode;
 
@@ -57,13 +58,6 @@ class ScopedVariable {
   const char* name_;
   std::optional<std::string> previous_;
 };
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void WriteText(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -548,20 +542,8 @@ TEST(WindowSettings, WhereTheWindowOpens) {
 // --- the three in a real window
 
 using testing::Background;
-
-bool OnPath(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (std::FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
-    ::pclose(p);
-  }
-  return out;
-}
+using testing::OnPath;
+using testing::Output;
 
 // Ten seconds: a busy machine running the whole suite at once is slow to start a window.
 template <typename Done>

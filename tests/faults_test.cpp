@@ -29,21 +29,13 @@ namespace vmx {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::WriteFile;
 using Bytes = std::vector<std::uint8_t>;
 
 const fs::path kBuiltIssue = VELMORAX_BUILT_ISSUE;
 constexpr const char* kArchive = "VELMORAX.DAT";
 constexpr const char* kSettings = "VELMORAX.CFG";
-
-Bytes ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string Repeat(const std::string& s, int n) {
   std::string out;
@@ -190,9 +182,9 @@ class Faults : public ::testing::Test {
     settings.SetTextGrey(120);
     settings.SetBookmark(5, {Name12("ZENE.TXT"), Title60("   Zene"), 2, 1});
     viewer::SaveSettings(settings);
-    WriteBytes("SOUND.CFG", Bytes(14, 0));
-    archiveBefore = ReadBytes(kArchive);
-    settingsBefore = ReadBytes(kSettings);
+    WriteFile("SOUND.CFG", Bytes(14, 0));
+    archiveBefore = ReadFile(kArchive);
+    settingsBefore = ReadFile(kSettings);
   }
   void TearDown() override {
     platform::ClearCloseSignal();
@@ -239,7 +231,7 @@ class Faults : public ::testing::Test {
   }
 
   void ExpectArchive(ArchiveAfter expected, const std::string& what) {
-    const Bytes now = ReadBytes(kArchive);
+    const Bytes now = ReadFile(kArchive);
     switch (expected) {
       case ArchiveAfter::kUnchanged:
         EXPECT_TRUE(now == archiveBefore) << what << ": the archive changed";
@@ -257,7 +249,7 @@ class Faults : public ::testing::Test {
 
   // After a run that set slot 3 on the main menu.
   void ExpectSettings(SettingsAfter expected, const std::string& what) {
-    const Bytes now = ReadBytes(kSettings);
+    const Bytes now = ReadFile(kSettings);
     EXPECT_FALSE(fs::exists(std::string(kSettings) + ".$$$")) << what << ": a half-written settings file stays";
     if (expected == SettingsAfter::kUnchanged) {
       EXPECT_TRUE(now == settingsBefore) << what << ": the settings file changed";
@@ -445,7 +437,7 @@ TEST_F(Faults, AnArchiveCutOrSwappedUnderASmallMemoryRunNeitherCrashesNorHangs) 
        false},
       {"replaced by another file",
        [&] {
-         WriteBytes("VELMORAX.NEW", noise);
+         WriteFile("VELMORAX.NEW", noise);
          fs::rename("VELMORAX.NEW", kArchive);
        },
        true},
@@ -456,7 +448,7 @@ TEST_F(Faults, AnArchiveCutOrSwappedUnderASmallMemoryRunNeitherCrashesNorHangs) 
     EXPECT_EQ(run.code, 0) << c.what << ": " << run.diagnostic;
     EXPECT_TRUE(run.console.ends_with(Banner() + "\n\n")) << c.what;
     ExpectSettings(SettingsAfter::kSaved, c.what);
-    const Bytes now = ReadBytes(kArchive);
+    const Bytes now = ReadFile(kArchive);
     if (c.swapped) {
       EXPECT_TRUE(now == noise) << c.what << ": the new archive was written to";
     } else {
@@ -502,13 +494,13 @@ TEST_F(Faults, HandEditedSettingsAreFollowedAndWrittenBackAsTheyCame) {
       edited[at + 75] = static_cast<std::uint8_t>(s.page >> 8);
       edited[at + 76] = s.link;
     }
-    WriteBytes(kSettings, edited);
+    WriteFile(kSettings, edited);
     std::string script = "key Enter\n";
     for (char d = '0'; d <= '9'; ++d) script += std::string("key ") + d + "\nkey Space\nkey Backspace\n";
     script += "key `\n" + Repeat("key Down\nkey Enter\nkey Space\nkey Backspace\n", 12);
     const Run run = Play(script + kLeave, {"nosound"}, extra == 0 ? platform::Settings{} : SmallMemory());
     EXPECT_EQ(run.code, 0) << run.diagnostic;
-    EXPECT_TRUE(ReadBytes(kSettings) == Bytes(edited.begin(), edited.begin() + viewer::kSettingsBytes))
+    EXPECT_TRUE(ReadFile(kSettings) == Bytes(edited.begin(), edited.begin() + viewer::kSettingsBytes))
         << "the record did not go back as it came";
     ExpectArchive(extra == 0 ? ArchiveAfter::kUnchanged : ArchiveAfter::kCut, "hand-edited settings");
   }
@@ -525,7 +517,7 @@ TEST_F(Faults, MissingAndBrokenTunesEndAsTheSoundKitSays) {
     std::vector<std::string> loaded;  // the tunes the kit loaded
   };
   const std::string f6 = kMenu + "key F6\n" + kLeave;
-  const auto empty = [](const char* tune) { return [tune] { WriteBytes(tune, {}); }; };
+  const auto empty = [](const char* tune) { return [tune] { WriteFile(tune, {}); }; };
   const std::string kitError = "MIDAS Error: Unexpected end of file\n";
   const Case cases[] = {
       {"the first tune missing",
@@ -565,14 +557,14 @@ TEST_F(Faults, MissingAndBrokenTunesEndAsTheSoundKitSays) {
        SettingsAfter::kUnchanged,
        {"load vmx97_1.mod"}},
       {"the second tune shorter than its header",
-       [] { WriteBytes("vmx97_2.mod", Bytes(100, 7)); },
+       [] { WriteFile("vmx97_2.mod", Bytes(100, 7)); },
        {},
        f6,
        kitError,
        SettingsAfter::kUnchanged,
        {"load vmx97_1.mod"}},
       {"the second tune of no known format",
-       [] { WriteBytes("vmx97_2.mod", Bytes(2000, 0)); },
+       [] { WriteFile("vmx97_2.mod", Bytes(2000, 0)); },
        {},
        f6,
        " Unknown Module Format Error!\n",
@@ -580,8 +572,8 @@ TEST_F(Faults, MissingAndBrokenTunesEndAsTheSoundKitSays) {
        {"load vmx97_1.mod"}},
       {"empty tunes without sound",
        [] {
-         WriteBytes("vmx97_1.mod", {});
-         WriteBytes("vmx97_2.mod", {});
+         WriteFile("vmx97_1.mod", {});
+         WriteFile("vmx97_2.mod", {});
        },
        {"nosound"},
        f6,

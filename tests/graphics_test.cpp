@@ -952,29 +952,9 @@ TEST(Window, WindowPointsMapToScreenPixelsAndStopAtTheEdges) {
 
 namespace fs = std::filesystem;
 
-std::optional<fs::path> OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path == nullptr ? "" : path;
-  while (!rest.empty()) {
-    const std::size_t colon = rest.find(':');
-    const fs::path candidate = fs::path(rest.substr(0, colon)) / program;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
-  }
-  return std::nullopt;
-}
-
 using testing::Background;
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (std::FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
-    ::pclose(p);
-  }
-  return out;
-}
+using testing::OnPath;
+using testing::Output;
 
 using Rgb = std::vector<std::uint8_t>;  // 640 x 480 x 3
 

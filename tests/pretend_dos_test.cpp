@@ -18,6 +18,7 @@ namespace vmx::pretend_dos {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadText;
 using platform::BiosKey;
 using platform::CharacterKey;
 using platform::ExtendedKey;
@@ -90,11 +91,6 @@ std::uint8_t CharacterAt(const Snapshot& s, int row, int column) {
 }
 std::uint8_t AttributeAt(const Snapshot& s, int row, int column) {
   return static_cast<std::uint8_t>(CellAt(s, row, column) >> 8);
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::vector<std::string> Lines(const std::string& text) {

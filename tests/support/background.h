@@ -5,10 +5,16 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace vmx::testing {
+
+// Where `program` is found on PATH, if it is.
+std::optional<std::filesystem::path> OnPath(const std::string& program);
+// What a shell command prints on standard output.
+std::string Output(const std::string& command);
 
 class Background {
  public:

@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 std::unique_ptr<platform::Platform> MakePc(const std::string& script, platform::Settings settings) {
   settings.video = platform::VideoBackend::kHeadless;
   settings.audio = platform::AudioOutput::kNone;
-  auto backend = std::make_unique<platform::HeadlessBackend>(platform::ParseScript(script), fs::current_path().string());
+  auto backend =
+      std::make_unique<platform::HeadlessBackend>(platform::ParseScript(script), fs::current_path().string());
   return std::make_unique<platform::Platform>(settings, std::move(backend));
 }
 
@@ -31,6 +32,21 @@ ScratchFolder::~ScratchFolder() {
   fs::current_path(previous_);
   std::error_code ignored;
   fs::remove_all(path_, ignored);
+}
+
+std::vector<std::uint8_t> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 tools::StoredFile Page(const std::string& name, const std::string& utf8Text) {
@@ -57,9 +73,7 @@ tools::IndexedImage Image(int width, int height, std::uint8_t (*pattern)(int, in
 
 driver::ArchiveSettings WriteArchive(const std::vector<tools::StoredFile>& files, std::uint16_t baseOffset) {
   const tools::BuiltIssue issue = tools::Assemble(files, tools::Rules::kGeneral);
-  const std::vector<std::uint8_t> bytes = tools::ScrambledArchive(issue, baseOffset, kTestKey);
-  std::ofstream out(driver::kArchiveFile, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  WriteFile(driver::kArchiveFile, tools::ScrambledArchive(issue, baseOffset, kTestKey));
   return {issue.directory, baseOffset, kTestKey};
 }
 

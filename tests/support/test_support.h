@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ class ScratchFolder {
   std::filesystem::path path_;
   std::filesystem::path previous_;
 };
+
+// A whole file's bytes or text; empty when it cannot be read.
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path);
+std::string ReadText(const std::filesystem::path& path);
+// Creates or replaces the file with the bytes.
+void WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 inline constexpr std::uint8_t kTestKey = 0x5C;
 
@@ -59,8 +66,7 @@ TestStore OpenStore(const driver::ArchiveSettings& archive, Mode mode, const std
                     Load load = Load::kChooseMemoryMode);
 
 // Runs the whole magazine; returns the exit code, the console text in *console.
-int RunToEnd(platform::Platform& pc, const std::vector<std::string>& arguments,
-             const driver::ArchiveSettings& archive);
+int RunToEnd(platform::Platform& pc, const std::vector<std::string>& arguments, const driver::ArchiveSettings& archive);
 
 // A console that captures what the program prints.
 std::string CapturedStdout(const std::function<void()>& body);
