@@ -12,8 +12,8 @@
 namespace vmx::archive {
 
 struct DirectoryEntry {
-  Name12 name;                 // 8.3, upper case, compared exactly
-  std::uint32_t offset = 0;    // from BaseOffset
+  Name12 name;               // 8.3, upper case, compared exactly
+  std::uint32_t offset = 0;  // from BaseOffset
   std::uint32_t size = 0;
   std::uint16_t pageCount = 0;  // 18-line pages of a text; 0 for everything else
 };

@@ -79,8 +79,7 @@ std::uint32_t LoadFirstWindowOf(Store& store, std::size_t index) {
     Scramble(store.pageBuffer.bytes.first(got), store.key);
     return got;
   }
-  XmsMoveFromExtended(store.xms, *store.memory, store.xms.handle, store.pageBuffer.at, kBufferBytes,
-                      store.xms.cursor);
+  XmsMoveFromExtended(store.xms, *store.memory, store.xms.handle, store.pageBuffer.at, kBufferBytes, store.xms.cursor);
   store.xms.cursor += kBufferBytes;
   return store.xms.status == 1 ? std::min(kBufferBytes, size) : 0;
 }

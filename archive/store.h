@@ -27,7 +27,7 @@ struct DosBuffer {
 // The layer over the XMS driver.
 struct Xms {
   platform::XmsDriver* driver = nullptr;
-  std::uint32_t entry = 0;   // the driver's far entry point, once fetched
+  std::uint32_t entry = 0;  // the driver's far entry point, once fetched
   std::uint16_t handle = 0;
   std::uint16_t status = 0;  // result word of the last driver call
   std::uint32_t cursor = 0;  // shared by the sequential reader and the page writer
@@ -43,7 +43,7 @@ struct Store {
   platform::ConventionalMemory* memory = nullptr;
   DosBuffer pageBuffer;
   DosBuffer transferBuffer;
-  DosBuffer lineBuffer;  // one generated line on its way into extended memory
+  DosBuffer lineBuffer;          // one generated line on its way into extended memory
   std::size_t currentEntry = 0;  // whose window is in the page buffer
 };
 

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "archive/page_reader.h"
 #include "tests/support/test_support.h"

@@ -80,7 +80,9 @@ void BM_PageTurnsThroughTheLongestArticle(benchmark::State& state) {
       ++turns;
     }
   }
-  state.counters["us_per_turn"] = benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+  state.counters["us_per_turn"] =
+      benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                         benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_PageTurnsThroughTheLongestArticle)->Unit(benchmark::kMillisecond);
 
@@ -104,7 +106,8 @@ struct BigIssue {
   std::int64_t textBytes = 0;
   BigIssue() {
     std::string article = "Egy hosszu cikk\n";
-    while (article.size() < 1'000'000) article += "A demoscene egy kulonleges vilag, ahol a kod es a zene talalkozik. keresett\n";
+    while (article.size() < 1'000'000)
+      article += "A demoscene egy kulonleges vilag, ahol a kod es a zene talalkozik. keresett\n";
     std::vector<tools::StoredFile> files;
     for (int i = 0; i < 100; ++i) files.push_back(testing::Page("C" + std::to_string(i) + ".TXT", article));
     files.push_back(testing::Page("SEARCH.TXT", "S\n"));
@@ -112,7 +115,8 @@ struct BigIssue {
     archive = testing::WriteArchive(files);
     // The same bytes, plain, for grep.
     std::ofstream plain("plain.txt", std::ios::binary);
-    for (const auto& f : files) plain.write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
+    for (const auto& f : files)
+      plain.write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
   }
 };
 

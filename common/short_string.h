@@ -54,18 +54,16 @@ class ShortString {
   }
   constexpr void Clear() { length_ = 0; }
   // Shortens; a longer length than held is ignored.
-  constexpr void Truncate(std::size_t length) { length_ = static_cast<std::uint8_t>(std::min<std::size_t>(length_, length)); }
+  constexpr void Truncate(std::size_t length) {
+    length_ = static_cast<std::uint8_t>(std::min<std::size_t>(length_, length));
+  }
   constexpr void RemoveLast() {
     if (length_ > 0) --length_;
   }
   // Sets the length byte directly, as a record read from a file does; cut to the field.
-  constexpr void SetLength(std::size_t length) {
-    length_ = static_cast<std::uint8_t>(std::min(length, Max));
-  }
+  constexpr void SetLength(std::size_t length) { length_ = static_cast<std::uint8_t>(std::min(length, Max)); }
 
-  constexpr std::string_view View() const {
-    return {reinterpret_cast<const char*>(bytes_.data()), length_};
-  }
+  constexpr std::string_view View() const { return {reinterpret_cast<const char*>(bytes_.data()), length_}; }
   constexpr bool Contains(std::string_view word) const { return View().find(word) != std::string_view::npos; }
 
   template <std::size_t N>

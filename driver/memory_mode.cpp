@@ -38,7 +38,8 @@ void ChooseMemoryMode(Magazine& m) {
 void LoadArchiveIntoExtendedMemory(Magazine& m, std::uint16_t requirementKb) {
   PrintLine(m.pc, BannerText());
   PrintEmptyLine(m.pc);
-  const auto dotUnit = static_cast<std::uint16_t>(static_cast<std::uint16_t>(archive::TotalArchiveKb(m.store.directory)) / 30);
+  const auto dotUnit =
+      static_cast<std::uint16_t>(static_cast<std::uint16_t>(archive::TotalArchiveKb(m.store.directory)) / 30);
   std::uint32_t dotCounter = 0;
   std::uint32_t destination = 0;
   Print(m.pc, "  pUMPIN' uP dA sTUFF 2 xMS: ["_cp);

@@ -16,8 +16,8 @@ extern const std::array<std::uint8_t, 8192> FontTable;
 inline constexpr std::size_t kGlyphFirstRow = 2;
 
 // Paints the cell of glyph c whose top-left pixel is (x - 1, y - 1).
-void DrawGlyph(Screen& screen, std::uint16_t x, std::uint16_t y, std::uint8_t foreground,
-               std::uint8_t background, std::uint8_t c);
+void DrawGlyph(Screen& screen, std::uint16_t x, std::uint16_t y, std::uint8_t foreground, std::uint8_t background,
+               std::uint8_t c);
 void DrawText(Screen& screen, std::uint16_t x, std::uint16_t y, std::uint8_t foreground, std::uint8_t background,
               std::span<const std::uint8_t> text);
 

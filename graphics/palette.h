@@ -15,16 +15,18 @@ struct Rgb8 {
   bool operator==(const Rgb8&) const = default;
 };
 
-inline constexpr std::uint8_t kTextColour = 224;        // page text; its grey is the reader's
+inline constexpr std::uint8_t kTextColour = 224;  // page text; its grey is the reader's
 inline constexpr std::uint8_t kLinkColour = 225;
-inline constexpr std::uint8_t kHighlightColour = 226;   // behind the selected link
-inline constexpr std::uint8_t kHeaderColour = 230;      // also markup colour 4
+inline constexpr std::uint8_t kHighlightColour = 226;  // behind the selected link
+inline constexpr std::uint8_t kHeaderColour = 230;     // also markup colour 4
 
 // Entry i stands for palette index 223 + i; only entry 1 ever changes.
 struct UiColourTable {
+  // clang-format off
   std::array<Rgb8, 7> entries = {{
       {180, 180, 180}, {90, 180, 200}, {30, 30, 120}, {250, 0, 0}, {0, 250, 0}, {0, 0, 250}, {250, 250, 0},
   }};
+  // clang-format on
 };
 
 void SetPaletteEntry(platform::Platform& pc, std::uint8_t index, std::uint8_t red, std::uint8_t green,

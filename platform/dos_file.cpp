@@ -18,7 +18,7 @@ std::optional<DosFile> DosFile::Open(const std::string& path, Access access, int
     if (error != nullptr) *error = errno;
     return std::nullopt;
   }
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     if (error != nullptr) *error = EISDIR;
@@ -33,8 +33,7 @@ DosFile DosFile::Create(const std::string& path) {
   return DosFile(fd, path);
 }
 
-DosFile::DosFile(DosFile&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)), position_(other.position_) {
+DosFile::DosFile(DosFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)), position_(other.position_) {
   other.fd_ = -1;
 }
 
@@ -95,7 +94,7 @@ void DosFile::Seek(std::uint32_t position) {
 std::uint32_t DosFile::Position() const { return static_cast<std::uint32_t>(position_); }
 
 std::uint32_t DosFile::Size() const {
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd_, &st) != 0) Fail("stat", errno);
   return static_cast<std::uint32_t>(st.st_size);
 }

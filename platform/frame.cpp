@@ -44,8 +44,8 @@ Frame TextFrame(const Platform& pc, TextPhase phase) {
       for (int r = 0; r < kCellHeight; ++r) {
         std::uint8_t bits = pc.TextFontRow(character, r);
         if (cursorHere && r >= 14) bits = 0xFF;  // the underline cursor of mode 3
-        std::uint8_t* out = &frame.pixels[static_cast<std::size_t>((row * kCellHeight + r) * frame.width +
-                                                                   column * kCellWidth)];
+        std::uint8_t* out =
+            &frame.pixels[static_cast<std::size_t>((row * kCellHeight + r) * frame.width + column * kCellWidth)];
         for (int x = 0; x < kCellWidth; ++x) out[x] = (bits & (0x80 >> x)) ? foreground : background;
       }
     }
@@ -96,8 +96,7 @@ bool WriteIndexedPng(const std::string& path, const Frame& frame) {
   }
   png_init_io(png, file.get());
   png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::array<png_color, 256> palette{};
   for (std::size_t i = 0; i < 256; ++i) palette[i] = {frame.palette[i][0], frame.palette[i][1], frame.palette[i][2]};
   png_set_PLTE(png, info, palette.data(), 256);

@@ -15,7 +15,7 @@ namespace vmx::platform {
 struct Frame {
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> pixels;                   // width * height palette indexes
+  std::vector<std::uint8_t> pixels;                        // width * height palette indexes
   std::array<std::array<std::uint8_t, 3>, 256> palette{};  // 8-bit components
 };
 

@@ -22,6 +22,7 @@ struct NamedKey {
   BiosKey code;
 };
 
+// clang-format off
 inline constexpr std::array<NamedKey, 34> kNamedKeys = {{
     {"Enter", CharacterKey(13, 0x1C)},  {"Esc", CharacterKey(27, 0x01)},
     {"Backspace", CharacterKey(8, 0x0E)}, {"Tab", CharacterKey(9, 0x0F)},
@@ -41,6 +42,7 @@ inline constexpr std::array<NamedKey, 34> kNamedKeys = {{
     {"Alt+6", ExtendedKey(0x7D)},       {"Alt+7", ExtendedKey(0x7E)},
     {"Alt+8", ExtendedKey(0x7F)},       {"Alt+9", ExtendedKey(0x80)},
 }};
+// clang-format on
 inline constexpr NamedKey kAltZero = {"Alt+0", ExtendedKey(0x81)};
 
 constexpr std::optional<BiosKey> KeyByName(std::string_view name) {

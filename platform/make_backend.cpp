@@ -33,7 +33,7 @@ std::unique_ptr<Backend> MakeBackend(const Settings& settings) {
   std::unique_ptr<Backend> backend =
       settings.video == VideoBackend::kSdl ? MakeSdlBackend(settings) : MakeHeadlessBackend(settings);
   backend->AttachAudioSink(settings.audio == AudioOutput::kSdl ? MakeSdlAudioSink()
-                                                                : sound::MakeHostlessSink(settings));
+                                                               : sound::MakeHostlessSink(settings));
   return backend;
 }
 

@@ -46,11 +46,11 @@ void Platform::VbeSetMode(std::uint16_t mode) {
 
 void Platform::VbeModeInfo(std::uint16_t, std::span<std::uint8_t, 256> block) const {
   std::fill(block.begin(), block.end(), 0);
-  block[0] = 0x9B;                     // supported, colour, graphics, windowed
-  block[2] = 0x07;                     // window A readable and writable
-  block[4] = kWindowGranularityKb;     // WinGranularity, low byte
-  block[6] = kWindowGranularityKb;     // WinSize
-  block[8] = 0x00, block[9] = 0xA0;    // WinASegment
+  block[0] = 0x9B;                               // supported, colour, graphics, windowed
+  block[2] = 0x07;                               // window A readable and writable
+  block[4] = kWindowGranularityKb;               // WinGranularity, low byte
+  block[6] = kWindowGranularityKb;               // WinSize
+  block[8] = 0x00, block[9] = 0xA0;              // WinASegment
   block[16] = 640 & 0xFF, block[17] = 640 >> 8;  // BytesPerScanLine
 }
 
@@ -84,9 +84,12 @@ void Platform::OutPort(std::uint16_t port, std::uint8_t value) {
   } else if (port == 0x3C9) {
     Rgb6& entry = dac_[dacIndex_];
     const std::uint8_t c = value & 0x3F;
-    if (dacComponent_ == 0) entry.r = c;
-    else if (dacComponent_ == 1) entry.g = c;
-    else entry.b = c;
+    if (dacComponent_ == 0)
+      entry.r = c;
+    else if (dacComponent_ == 1)
+      entry.g = c;
+    else
+      entry.b = c;
     if (++dacComponent_ == 3) {
       dacComponent_ = 0;
       ++dacIndex_;
@@ -156,8 +159,8 @@ void Platform::ScrollText() {
 void Platform::ConsoleWrite(std::span<const std::uint8_t> bytes) {
   for (std::uint8_t b : bytes) {
     if (mode_ == VideoMode::kText) {
-      const std::uint8_t attribute = static_cast<std::uint8_t>(text_[static_cast<std::size_t>(
-                                         cursorRow_ * kTextColumns + cursorColumn_)] >> 8);
+      const std::uint8_t attribute =
+          static_cast<std::uint8_t>(text_[static_cast<std::size_t>(cursorRow_ * kTextColumns + cursorColumn_)] >> 8);
       SetTextCell(cursorRow_, cursorColumn_, b, attribute == 0 ? 0x07 : attribute);
       if (++cursorColumn_ == kTextColumns) {
         cursorColumn_ = 0;

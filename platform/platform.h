@@ -7,8 +7,8 @@
 
 #include <array>
 #include <bit>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -83,11 +83,11 @@ class Platform {
   Backend& Host() { return *backend_; }
 
   // --- Video BIOS and VESA BIOS extensions
-  bool VbeControllerInfo() const { return settings_.vesaPresent; }  // 4F00h answered with AL = 4Fh
-  void VbeSetMode(std::uint16_t mode);                              // 4F02h
+  bool VbeControllerInfo() const { return settings_.vesaPresent; }                 // 4F00h answered with AL = 4Fh
+  void VbeSetMode(std::uint16_t mode);                                             // 4F02h
   void VbeModeInfo(std::uint16_t mode, std::span<std::uint8_t, 256> block) const;  // 4F01h
-  void VbeSetWindow(std::uint16_t position);                        // 4F05h, window A
-  void BiosSetVideoMode(std::uint8_t mode);                         // INT 10h, AH = 00h
+  void VbeSetWindow(std::uint16_t position);                                       // 4F05h, window A
+  void BiosSetVideoMode(std::uint8_t mode);                                        // INT 10h, AH = 00h
   VideoMode Mode() const { return mode_; }
   std::uint64_t WindowCalls() const { return windowCalls_; }
 
@@ -139,8 +139,8 @@ class Platform {
   void ConsoleEndLine();
 
   // --- Keyboard BIOS
-  bool KeyPressed();    // INT 16h, AH = 01h
-  std::uint8_t ReadKey();  // a character, or 0 and then the scan code on the next call
+  bool KeyPressed();           // INT 16h, AH = 01h
+  std::uint8_t ReadKey();      // a character, or 0 and then the scan code on the next call
   void PressKey(BiosKey key);  // backends: a key arrives in the BIOS buffer
   bool KeyBufferEmpty() const { return keys_.empty() && !pendingScan_; }
 
@@ -149,10 +149,10 @@ class Platform {
   std::uint64_t NowMs() const { return backend_->NowMs(); }
 
   // --- Mouse driver (INT 33h)
-  std::uint16_t MouseReset();                     // function 0
-  MouseStatus MouseButtons();                     // function 3, as a poll for input
-  MouseStatus MousePosition() const;              // function 3, position only
-  void MouseSetPosition(std::uint16_t x, std::uint16_t y);       // function 4
+  std::uint16_t MouseReset();                                          // function 0
+  MouseStatus MouseButtons();                                          // function 3, as a poll for input
+  MouseStatus MousePosition() const;                                   // function 3, position only
+  void MouseSetPosition(std::uint16_t x, std::uint16_t y);             // function 4
   void MouseSetHorizontalRange(std::uint16_t min, std::uint16_t max);  // function 7
   void MouseSetVerticalRange(std::uint16_t min, std::uint16_t max);    // function 8
   // Backends: the device moved or its buttons changed.

@@ -49,8 +49,8 @@ TEST(Names, TypeCaseAndLookup) {
 }
 
 TEST(Names, TotalArchiveKbDropsEachRemainder) {
-  ArchiveDirectory directory{{{Name12("A.TXT"), 0, 1023, 0}, {Name12("B.TXT"), 1023, 1023, 0},
-                              {Name12("C.TXT"), 2046, 2048, 0}}};
+  ArchiveDirectory directory{
+      {{Name12("A.TXT"), 0, 1023, 0}, {Name12("B.TXT"), 1023, 1023, 0}, {Name12("C.TXT"), 2046, 2048, 0}}};
   EXPECT_EQ(TotalArchiveKb(directory), 2u);
 }
 
@@ -194,8 +194,8 @@ TEST_F(ExportFixture, StoredFilesAreCopiedByteForByte) {
 }
 
 TEST_F(ExportFixture, AFullDiskStopsTheProgramAndLeavesNoShortFile) {
-  const auto archive = testing::WriteArchive({testing::Raw("BIG.ZIP", Pattern(100000, 10)),
-                                              testing::Page("HOSSZU.TXT", "T\n" + std::string(70000, 'x'))});
+  const auto archive = testing::WriteArchive(
+      {testing::Raw("BIG.ZIP", Pattern(100000, 10)), testing::Page("HOSSZU.TXT", "T\n" + std::string(70000, 'x'))});
   testing::TestStore t = testing::OpenStore(archive, Mode::kExtended);
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit old{};
@@ -222,7 +222,8 @@ TEST_F(ExportFixture, AFullDiskStopsTheProgramAndLeavesNoShortFile) {
 }
 
 TEST_F(ExportFixture, EveryArticleButTheBookmarkPage) {
-  const auto archive = testing::WriteArchive({testing::Page("A.TXT", "A\n1"), testing::Raw("BOOKMARK.TXT", std::vector<std::uint8_t>(1177, 32)),
+  const auto archive = testing::WriteArchive({testing::Page("A.TXT", "A\n1"),
+                                              testing::Raw("BOOKMARK.TXT", std::vector<std::uint8_t>(1177, 32)),
                                               testing::Raw("P.PCX", {1}), testing::Page("SEARCH.TXT", "S\n3")});
   testing::TestStore t = testing::OpenStore(archive, Mode::kSmall);
   ExportAllArticles(t.store());

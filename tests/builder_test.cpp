@@ -49,8 +49,10 @@ TEST(Pages, LinesEndInCrLfAndPagesAreCounted) {
 TEST(Pages, CharactersTheCodePageLacksAreRefusedWithTheirPlace) {
   EXPECT_EQ(RefusalOf([] { PageFromSource("Title\nabc “idézet”", "pages/a.txt"); }),
             "pages/a.txt:2:5: character U+201C has no byte in the magazine's code page");
-  EXPECT_EQ(RefusalOf([] { PageFromSource("a\tb", "p"); }), "p:1:2: character U+0009 has no byte in the magazine's code page");
-  EXPECT_EQ(RefusalOf([] { PageFromSource("rôka", "p"); }), "p:1:2: character U+00F4 has no byte in the magazine's code page");
+  EXPECT_EQ(RefusalOf([] { PageFromSource("a\tb", "p"); }),
+            "p:1:2: character U+0009 has no byte in the magazine's code page");
+  EXPECT_EQ(RefusalOf([] { PageFromSource("rôka", "p"); }),
+            "p:1:2: character U+00F4 has no byte in the magazine's code page");
 }
 
 // Decodes a PCX file the way ordinary viewers do: each row is bytes-per-line
@@ -82,7 +84,8 @@ IndexedImage StandardDecode(const std::vector<std::uint8_t>& pcx) {
 }
 
 TEST(Pictures, PcxFilesReadBackAndReachTheirSize) {
-  const IndexedImage odd = testing::Image(13, 5, [](int x, int y) { return std::uint8_t(x < 7 ? 0xC5 : (x * y) & 0xFF); });
+  const IndexedImage odd =
+      testing::Image(13, 5, [](int x, int y) { return std::uint8_t(x < 7 ? 0xC5 : (x * y) & 0xFF); });
   const IndexedImage wide = testing::Image(640, 3, [](int x, int) { return std::uint8_t(x / 100); });
   for (const IndexedImage* image : {&odd, &wide}) {
     const std::vector<std::uint8_t> natural = EncodePcx(*image, std::nullopt);
@@ -110,8 +113,8 @@ TEST(Attachments, ZipFilesHoldTheFolderAndReachTheirSize) {
   const std::vector<std::uint8_t> natural = ZipFolder("att", std::nullopt);
   const std::vector<std::uint8_t> sized = ZipFolder("att", natural.size() + 100);
   EXPECT_EQ(sized.size(), natural.size() + 100);
-  std::ofstream("sized.zip", std::ios::binary).write(reinterpret_cast<const char*>(sized.data()),
-                                                     static_cast<std::streamsize>(sized.size()));
+  std::ofstream("sized.zip", std::ios::binary)
+      .write(reinterpret_cast<const char*>(sized.data()), static_cast<std::streamsize>(sized.size()));
   int error = 0;
   zip_t* zip = zip_open("sized.zip", ZIP_RDONLY | ZIP_CHECKCONS, &error);
   ASSERT_NE(zip, nullptr);
@@ -135,7 +138,8 @@ TEST(Manifest, EntriesAndTheirOptions) {
   EXPECT_FALSE(entries[0].pageCount);
   EXPECT_EQ(entries[1].pageCount, 0);
   EXPECT_EQ(entries[1].line, 4);
-  EXPECT_EQ(RefusalOf([] { ParseManifest("A.TXT page\n", "m"); }), "m:1: an entry is NAME KIND SOURCE [size=N] [pages=N]");
+  EXPECT_EQ(RefusalOf([] { ParseManifest("A.TXT page\n", "m"); }),
+            "m:1: an entry is NAME KIND SOURCE [size=N] [pages=N]");
   EXPECT_EQ(RefusalOf([] { ParseManifest("A.TXT movie a.avi\n", "m"); }),
             "m:1: unknown kind 'movie' (page, picture, zip or raw)");
   EXPECT_EQ(RefusalOf([] { ParseManifest("A.TXT page a size=big\n", "m"); }), "m:1: 'big' is not a number that fits");
@@ -177,7 +181,8 @@ TEST(Directory, BrokenInvariantsNameTheEntryAndTheRule) {
       {{"a.TXT"}, "entry 1 a.TXT: the name must be an upper-case 8.3 name with a three-character extension"},
       {{"LOGO.PC"}, "entry 1 LOGO.PC: the name must be an upper-case 8.3 name with a three-character extension"},
       {{"SEARCH.TXT", "A.TXT"}, "entry 1 SEARCH.TXT: SEARCH.TXT must be the last entry"},
-      {{"BOOKMARK.TXT"}, "entry 1 BOOKMARK.TXT: BOOKMARK.TXT must own a slot that holds the longest bookmark page (1177 bytes)"},
+      {{"BOOKMARK.TXT"},
+       "entry 1 BOOKMARK.TXT: BOOKMARK.TXT must own a slot that holds the longest bookmark page (1177 bytes)"},
       {{"A.TXT", "SEARCH.TXT"}, ""},
   };
   for (const Case& c : cases) {
@@ -187,7 +192,9 @@ TEST(Directory, BrokenInvariantsNameTheEntryAndTheRule) {
   }
   std::vector<StoredFile> few{{"FOMENU.TXT", {1}, 1}, {"SEARCH.TXT", {1}, 0}};
   EXPECT_EQ(RefusalOf([&] { Assemble(few, Rules::kIssue); }), "issue: the issue has 57 entries, not 2");
-  EXPECT_EQ(RefusalOf([&] { Assemble({{"LOGO.PCX", {1}, 2}}, Rules::kGeneral); }),
+  EXPECT_EQ(RefusalOf([&] {
+              Assemble({{"LOGO.PCX", {1}, 2}}, Rules::kGeneral);
+            }),
             "entry 1 LOGO.PCX: only pages have a page count");
 }
 

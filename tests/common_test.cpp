@@ -38,10 +38,9 @@ TEST(CodePage, HungarianLettersStandWhereTheFontDrawsThem) {
     char32_t letter;
   };
   const Case cases[] = {
-      {0x8D, U'Í'}, {0x8F, U'Á'}, {0x93, U'ő'}, {0x95, U'Ó'}, {0x96, U'ű'}, {0x97, U'Ú'}, {0x98, U'Ű'},
-      {0x9D, U'§'}, {0xA7, U'Ő'}, {0xA0, U'á'}, {0x82, U'é'}, {0xA1, U'í'}, {0xA2, U'ó'}, {0x94, U'ö'},
-      {0xA3, U'ú'}, {0x81, U'ü'}, {0x90, U'É'}, {0x99, U'Ö'}, {0x9A, U'Ü'}, {0x8B, U'ï'}, {0xFB, U'√'},
-      {0xEF, U'∩'},
+      {0x8D, U'Í'}, {0x8F, U'Á'}, {0x93, U'ő'}, {0x95, U'Ó'}, {0x96, U'ű'}, {0x97, U'Ú'}, {0x98, U'Ű'}, {0x9D, U'§'},
+      {0xA7, U'Ő'}, {0xA0, U'á'}, {0x82, U'é'}, {0xA1, U'í'}, {0xA2, U'ó'}, {0x94, U'ö'}, {0xA3, U'ú'}, {0x81, U'ü'},
+      {0x90, U'É'}, {0x99, U'Ö'}, {0x9A, U'Ü'}, {0x8B, U'ï'}, {0xFB, U'√'}, {0xEF, U'∩'},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(kCodePageToUnicode[c.byte], c.letter) << int{c.byte};

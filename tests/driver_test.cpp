@@ -16,8 +16,8 @@ namespace vmx::driver {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadFile;
 using testing::CapturedStdout;
+using testing::ReadFile;
 
 std::string Banner() {
   const auto b = BannerText();
@@ -30,9 +30,8 @@ struct DriverFixture : ::testing::Test {
   ArchiveSettings archive;
   std::vector<tools::StoredFile> Files(std::size_t filler = 1000) {
     return {testing::Page("FOMENU.TXT", "Főmenü\nElső sor\n"),
-            testing::Raw("FILLER.DAT", std::vector<std::uint8_t>(filler, 7)),
-            testing::Raw("ORBFACE.PCX", {}), testing::Raw("MENUKEP.PCX", {}),
-            testing::Page("SEARCH.TXT", "Keresés\nmég semmi\n")};
+            testing::Raw("FILLER.DAT", std::vector<std::uint8_t>(filler, 7)), testing::Raw("ORBFACE.PCX", {}),
+            testing::Raw("MENUKEP.PCX", {}), testing::Page("SEARCH.TXT", "Keresés\nmég semmi\n")};
   }
   void SetUp() override {
     archive = testing::WriteArchive(Files(), 3);
@@ -64,7 +63,10 @@ TEST_F(DriverFixture, FatalStartUpErrorsPrintTheirMessageAndCode) {
     std::string message;
   };
   const Case cases[] = {
-      {"no VESA", [](platform::Settings& s) { s.vesaPresent = false; }, {}, 5,
+      {"no VESA",
+       [](platform::Settings& s) { s.vesaPresent = false; },
+       {},
+       5,
        "   Hiba: nem találtam VESA SVGA-t (tölts be egy drivert, pl. UNIVBE)"},
       {"no archive", [](platform::Settings&) { fs::remove(kArchiveFile); }, {}, 3, "   Hiba: Hiányzik a .DAT file!!!"},
       {"archive not writable",
@@ -72,12 +74,23 @@ TEST_F(DriverFixture, FatalStartUpErrorsPrintTheirMessageAndCode) {
          fs::remove(kArchiveFile);
          fs::create_directory(kArchiveFile);
        },
-       {}, 3, "   Hiba: Hiányzik a .DAT file!!!"},
-      {"one buffer", [](platform::Settings& s) { s.dosMemoryBytes = 50000; }, {}, 2,
+       {},
+       3,
+       "   Hiba: Hiányzik a .DAT file!!!"},
+      {"one buffer",
+       [](platform::Settings& s) { s.dosMemoryBytes = 50000; },
+       {},
+       2,
        "   Hiba: Nincs elég memória!!! (Ugy 250K kellene...)"},
-      {"no room for sound", [](platform::Settings& s) { s.dosMemoryBytes = 250000; }, {}, 6,
+      {"no room for sound",
+       [](platform::Settings& s) { s.dosMemoryBytes = 250000; },
+       {},
+       6,
        "   Hiba: Nincs elég memória (500K kellene, vagy NOSOUND opció!)"},
-      {"NOSOUND only second", [](platform::Settings& s) { s.dosMemoryBytes = 250000; }, {"X", "NOSOUND"}, 6,
+      {"NOSOUND only second",
+       [](platform::Settings& s) { s.dosMemoryBytes = 250000; },
+       {"X", "NOSOUND"},
+       6,
        "   Hiba: Nincs elég memória (500K kellene, vagy NOSOUND opció!)"},
   };
   for (const Case& c : cases) {
@@ -115,7 +128,9 @@ TEST_F(DriverFixture, TheFirstParameterDecidesSoundAndTheBatch) {
     bool batch;
   };
   const Case cases[] = {
-      {{"/nosound"}, 0, false},   {{"NOSOUNDKIMENT"}, 0, true}, {{"kiment", "x"}, 0, true},
+      {{"/nosound"}, 0, false},
+      {{"NOSOUNDKIMENT"}, 0, true},
+      {{"kiment", "x"}, 0, true},
       {{"xkimentx"}, 0, true},
   };
   for (const Case& c : cases) {

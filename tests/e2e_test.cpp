@@ -35,7 +35,8 @@ class Reading : public ::testing::Test {
   int code = -1;
 
   void Play(const std::string& script, std::vector<std::string> arguments = {"nosound"}) {
-    for (const char* file : {"VELMORAX.DAT"}) fs::copy_file(kBuiltIssue / file, file, fs::copy_options::overwrite_existing);
+    for (const char* file : {"VELMORAX.DAT"})
+      fs::copy_file(kBuiltIssue / file, file, fs::copy_options::overwrite_existing);
     auto pc = testing::MakePc(script);
     const driver::ArchiveSettings archive{archive::IssueDirectory(), archive::kBaseOffset, archive::kArchiveKey};
     testing::CapturedStdout([&] { code = testing::RunToEnd(*pc, arguments, archive); });
@@ -55,7 +56,7 @@ class Reading : public ::testing::Test {
 TEST_F(Reading, FollowingALinkAndComingBackShowsTheSameScreen) {
   Play(
       "shot title\nkey Enter\nshot menu\n"
-      "key Enter\nkey Down\nshot article\n"   // the editorial, its second link chosen
+      "key Enter\nkey Down\nshot article\n"  // the editorial, its second link chosen
       "key Enter\nkey Backspace\nshot article_back\n"
       "key Esc\nkey n\nshot article_no\n"
       "key Esc\nkey i\n");
@@ -68,7 +69,8 @@ TEST_F(Reading, FollowingALinkAndComingBackShowsTheSameScreen) {
 TEST_F(Reading, AFullScreenPictureAndTheWayBack) {
   std::string script = "key Enter\n";
   for (int i = 0; i < 6; ++i) script += "key Down\n";
-  script += "key Enter\nkey Down\nshot graphics\nkey Enter\nshot picture\nkey Space\nshot graphics_back\nkey Esc\nkey i\n";
+  script +=
+      "key Enter\nkey Down\nshot graphics\nkey Enter\nshot picture\nkey Space\nshot graphics_back\nkey Esc\nkey i\n";
   Play(script);
   EXPECT_EQ(code, 0);
   // The same page again; the background drawn anew shows every button

@@ -33,9 +33,9 @@ namespace vmx {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadText;
 using platform::Frame;
 using platform::VideoMode;
+using testing::ReadText;
 
 // An environment variable set for the length of a test.
 class ScopedVariable {

@@ -52,7 +52,7 @@ TEST(Issue, DirectoryFigures) {
     std::uint32_t offset, size;
     std::uint16_t pages;
   };
-  const Row rows[] = {{1, "FOMENU.TXT", 0, 494, 1},         {2, "PROGRAM.TXT", 494, 2090, 3},
+  const Row rows[] = {{1, "FOMENU.TXT", 0, 494, 1},          {2, "PROGRAM.TXT", 494, 2090, 3},
                       {19, "BOOKMARK.TXT", 99105, 10000, 0}, {20, "MENUKEP.PCX", 109105, 108417, 0},
                       {22, "KILEP.PCX", 220135, 17243, 0},   {39, "ORBFACE.PCX", 599394, 137259, 0},
                       {57, "SEARCH.TXT", 2080783, 79, 0}};
@@ -120,7 +120,8 @@ std::vector<std::string> NamesIn(const std::vector<std::uint8_t>& page, bool lin
     if (page[i + 1] != quote) continue;
     std::string name;
     std::size_t j = i + 2;
-    for (; j < page.size() && page[j] != quote && page[j] != ':'; ++j) name.push_back(static_cast<char>(std::toupper(page[j])));
+    for (; j < page.size() && page[j] != quote && page[j] != ':'; ++j)
+      name.push_back(static_cast<char>(std::toupper(page[j])));
     names.push_back(name);
     i = j;
   }
@@ -180,7 +181,8 @@ TEST(Issue, AttachmentsListAndExtractWithUnzip) {
   testing::ScratchFolder folder;
   for (const char* name : {"FORRAS.ZIP", "PARTY.ZIP", "ZENE.ZIP", "KEPEK.ZIP", "NOVELLA.ZIP", "ESZKOZ.ZIP"}) {
     const std::vector<std::uint8_t> zip = Stored(name);
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(zip.data()), static_cast<std::streamsize>(zip.size()));
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(zip.data()), static_cast<std::streamsize>(zip.size()));
     EXPECT_EQ(std::system((std::string("unzip -tqq ") + name).c_str()), 0) << name;
   }
 }

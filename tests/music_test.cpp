@@ -19,9 +19,9 @@ namespace vmx::music {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::sound::SoundKit;
 using testing::ReadFile;
 using testing::WriteFile;
-using platform::sound::SoundKit;
 
 const fs::path kTunes = VELMORAX_TUNES;
 constexpr int kRate = 44100;

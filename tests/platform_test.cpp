@@ -27,7 +27,9 @@ TEST(Settings, EnvironmentValues) {
     void (*check)(const Settings&);
   };
   const Case cases[] = {
-      {{}, true, [](const Settings& s) {
+      {{},
+       true,
+       [](const Settings& s) {
          EXPECT_EQ(s.video, VideoBackend::kSdl);
          EXPECT_EQ(s.audio, AudioOutput::kSdl);
          EXPECT_EQ(s.xmsLargestFreeKb, 65535);
@@ -37,7 +39,9 @@ TEST(Settings, EnvironmentValues) {
       {{{"VELMORAX_XMS_KB", "none"}}, true, [](const Settings& s) { EXPECT_FALSE(s.xmsLargestFreeKb); }},
       {{{"VELMORAX_XMS_KB", "2513"}}, true, [](const Settings& s) { EXPECT_EQ(s.xmsLargestFreeKb, 2513); }},
       {{{"VELMORAX_AUDIO", "wav:/tmp/x.wav"}}, true, [](const Settings& s) { EXPECT_EQ(s.wavPath, "/tmp/x.wav"); }},
-      {{{"VELMORAX_VESA", "0"}, {"VELMORAX_MOUSE", "0"}}, true, [](const Settings& s) {
+      {{{"VELMORAX_VESA", "0"}, {"VELMORAX_MOUSE", "0"}},
+       true,
+       [](const Settings& s) {
          EXPECT_FALSE(s.vesaPresent);
          EXPECT_FALSE(s.mousePresent);
        }},
@@ -55,8 +59,8 @@ TEST(Settings, EnvironmentValues) {
 }
 
 TEST(Script, CommandsBecomeEvents) {
-  const auto events = ParseScript(
-      "# a comment\n\nkey Esc\nkey á\ntype Ő!\nmove 10 20\nclick right\nwait 500\nshot menu\nkey Alt+0\n");
+  const auto events =
+      ParseScript("# a comment\n\nkey Esc\nkey á\ntype Ő!\nmove 10 20\nclick right\nwait 500\nshot menu\nkey Alt+0\n");
   ASSERT_EQ(events.size(), 10u);
   EXPECT_EQ(std::get<ScriptKey>(events[0].event).key, CharacterKey(27, 0x01));
   EXPECT_EQ(std::get<ScriptKey>(events[1].event).key, CharacterKey(0xA0));
@@ -73,8 +77,12 @@ TEST(Script, CommandsBecomeEvents) {
 
 TEST(Script, BadLinesNameTheirLine) {
   const std::pair<const char*, int> cases[] = {
-      {"key Esc\nkey NoSuchKey\n", 2}, {"move 1\n", 1}, {"click middle\n", 1},
-      {"\n\nwait soon\n", 3},          {"shot ../x\n", 1}, {"jump\n", 1},
+      {"key Esc\nkey NoSuchKey\n", 2},
+      {"move 1\n", 1},
+      {"click middle\n", 1},
+      {"\n\nwait soon\n", 3},
+      {"shot ../x\n", 1},
+      {"jump\n", 1},
       {"key ô\n", 1},
   };
   for (const auto& [text, line] : cases) {

@@ -18,11 +18,11 @@ namespace vmx::pretend_dos {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadText;
 using platform::BiosKey;
 using platform::CharacterKey;
 using platform::ExtendedKey;
 using platform::Platform;
+using testing::ReadText;
 
 BiosKey Key(std::string_view name) { return *platform::KeyByName(name); }
 

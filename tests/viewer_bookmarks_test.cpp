@@ -15,9 +15,9 @@ namespace vmx::viewer {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Mode;
 using testing::ReadFile;
 using testing::WriteFile;
-using testing::Mode;
 
 TEST(Settings, DefaultsShortFilesAndLongFiles) {
   testing::ScratchFolder folder;
@@ -95,9 +95,9 @@ struct BookmarkFixture : ::testing::TestWithParam<Mode> {
   void SetUp() override {
     tools::StoredFile slot = testing::Page("BOOKMARK.TXT", "B\n");
     slot.bytes.resize(10000, 26);
-    t = testing::OpenStore(testing::WriteArchive({testing::Page("A.TXT", "Cikk\nx\n"), slot,
-                                                  testing::Page("SEARCH.TXT", "S\n")}),
-                           GetParam());
+    t = testing::OpenStore(
+        testing::WriteArchive({testing::Page("A.TXT", "Cikk\nx\n"), slot, testing::Page("SEARCH.TXT", "S\n")}),
+        GetParam());
     v = &t.magazine->viewer;
     v->settings = DefaultSettings();
   }
@@ -117,9 +117,15 @@ TEST_P(BookmarkFixture, TheEmptyPageListsTenSlotNumbers) {
   EXPECT_EQ(e.pageCount, 1);
   const std::string page = Page();
   EXPECT_EQ(page.substr(0, 13), "K\x94nyvjelz\x93k\r\n");
-  EXPECT_EQ(page.substr(13, 48), std::string(31, ' ') + "\xEF" "4K\x94nyvjelz\x93k\xEF" "0\r\n");
+  EXPECT_EQ(page.substr(13, 48), std::string(31, ' ') +
+                                     "\xEF"
+                                     "4K\x94nyvjelz\x93k\xEF"
+                                     "0\r\n");
   EXPECT_EQ(page.substr(61, 6), "\r\n\r\n\r\n");
-  EXPECT_EQ(page.substr(67, 14), "   \xEF" "4 #0: \xEF" "0\r\n");
+  EXPECT_EQ(page.substr(67, 14),
+            "   \xEF"
+            "4 #0: \xEF"
+            "0\r\n");
 }
 
 TEST_P(BookmarkFixture, ASetSlotIsALinkWithItsPageInThreePlaces) {
@@ -127,7 +133,11 @@ TEST_P(BookmarkFixture, ASetSlotIsALinkWithItsPageInThreePlaces) {
   for (const auto& [pageNumber, shown] : cases) {
     v->settings.SetBookmark(3, {Name12("A.TXT"), Title60("Cikk"), pageNumber, 2});
     BuildBookmarkPage(*v);
-    const std::string expected = "   \xEF" "4 #3: \xEF" "0\xEF'A.TXT:" + shown + "'Cikk, " + shown + ". OLDAL\xEF\xEF\r\n";
+    const std::string expected =
+        "   \xEF"
+        "4 #3: \xEF"
+        "0\xEF'A.TXT:" +
+        shown + "'Cikk, " + shown + ". OLDAL\xEF\xEF\r\n";
     EXPECT_NE(Page().find(expected), std::string::npos) << shown;
   }
 }

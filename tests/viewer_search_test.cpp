@@ -76,11 +76,14 @@ TEST_P(SearchFixture, AnEmptyWordFindsNothing) {
   EXPECT_EQ(Results().size, 82u);
   EXPECT_EQ(Results().pageCount, 1);
   EXPECT_EQ(page.substr(0, 11), Cp("Keresés: \r\n"));
-  EXPECT_EQ(page.substr(11, 13), std::string(11, ' ') + "\xEF" "4");
+  EXPECT_EQ(page.substr(11, 13), std::string(11, ' ') +
+                                     "\xEF"
+                                     "4");
 }
 
 TEST_P(SearchFixture, HitsAreCountedPerPageOfBodyLines) {
-  // The word on the title line, on line 18 twice (an accented capital is another letter), on line 19, across a line end, and in a link's target.
+  // The word on the title line, on line 18 twice (an accented capital is another letter), on line 19, across a line
+  // end, and in a link's target.
   Open({testing::Page("A.TXT", "Szó a címben\n" + Body(17) + "szó, SZó, SZÓ\nSzó\nsz\nó\n∩'SZO.TXT'link∩∩\n"),
         testing::Page("SZO.TXT", "B\nnincs\n")});
   const std::vector<std::string> lines = ResultLines(Search("szó"));
@@ -136,8 +139,8 @@ TEST(SearchModes, BothMemoryModesWriteTheSameResults) {
   std::string pages[2];
   for (Mode mode : {Mode::kSmall, Mode::kExtended}) {
     testing::ScratchFolder folder;
-    auto archive = testing::WriteArchive({testing::Page("A.TXT", "A\nkeres keres\n" + Body(30, "keres")),
-                                          testing::Page("SEARCH.TXT", "S\n")});
+    auto archive = testing::WriteArchive(
+        {testing::Page("A.TXT", "A\nkeres keres\n" + Body(30, "keres")), testing::Page("SEARCH.TXT", "S\n")});
     testing::TestStore t = testing::OpenStore(archive, mode);
     SearchArticles(t.magazine->viewer, ShortString<kLongestWord>("keres"));
     pages[mode == Mode::kSmall] = StoredText(t.store(), "SEARCH.TXT");

@@ -1,3 +1,5 @@
+#include "viewer/viewer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include "tests/support/test_support.h"
 #include "viewer/input.h"
 #include "viewer/page_layout.h"
-#include "viewer/viewer.h"
 
 namespace vmx::viewer {
 namespace {
@@ -187,14 +188,15 @@ TEST_F(ViewerFixture, TitlesAndCounters) {
   EXPECT_EQ(CentredTitle(String255("ab")).View(), std::string(25, ' ') + "ab" + std::string(25, ' '));
 
   Open({testing::Page("A.TXT", "T\n")});
-  const std::pair<std::pair<int, int>, const char*> counters[] = {{{123, 150}, "123/150"}, {{1, 1000}, "001/1000"},
-                                                                  {{7, 12}, "007/012"}};
+  const std::pair<std::pair<int, int>, const char*> counters[] = {
+      {{123, 150}, "123/150"}, {{1, 1000}, "001/1000"}, {{7, 12}, "007/012"}};
   for (const auto& [numbers, shown] : counters) {
     page().currentPage = static_cast<std::uint16_t>(numbers.first);
     page().shownPageCount = static_cast<std::uint16_t>(numbers.second);
     DrawPageCounter(v->View());
     for (std::size_t i = 0; shown[i] != 0; ++i) {
-      EXPECT_TRUE(CellShows(pc(), 530 + 8 * static_cast<std::uint32_t>(i), 80, static_cast<std::uint8_t>(shown[i]), 230, 0))
+      EXPECT_TRUE(
+          CellShows(pc(), 530 + 8 * static_cast<std::uint32_t>(i), 80, static_cast<std::uint8_t>(shown[i]), 230, 0))
           << shown;
     }
   }
@@ -209,8 +211,8 @@ TEST_F(ViewerFixture, ALongLinkKeepsEightyCharactersForItsHighlight) {
 
 TEST_F(ViewerFixture, WalksStopAtTheEndOfTheStoredFile) {
   // Codes without their closing quote, a title without a line end, a page beyond the end.
-  for (const std::string& text : {std::string("T\n∩'NOWHERE"), std::string("T\n∩\"NOPIC"), std::string("only a title"),
-                                  std::string("T\n∩")}) {
+  for (const std::string& text :
+       {std::string("T\n∩'NOWHERE"), std::string("T\n∩\"NOPIC"), std::string("only a title"), std::string("T\n∩")}) {
     Open({testing::Page("A.TXT", text)});
     Show("A.TXT", 9);
     EXPECT_LE(page().storedPos, static_cast<std::int32_t>(page().size) + 3) << text;
@@ -280,9 +282,9 @@ TEST_F(CommandFixture, UpAndDownTurnPagesAtTheEnds) {
     std::uint8_t link;
   };
   const Case cases[] = {
-      {"key Up\n", 3, 2, 18},                           // Up on the first link: previous page, its last link
-      {"key End\n", 1, 12, 0},                          // leaves to the last page (checked below)
-      {"key PgUp\n", 2, 1, 18},                         // page 2 back to page 1, last link selected
+      {"key Up\n", 3, 2, 18},    // Up on the first link: previous page, its last link
+      {"key End\n", 1, 12, 0},   // leaves to the last page (checked below)
+      {"key PgUp\n", 2, 1, 18},  // page 2 back to page 1, last link selected
       {"key Home\n", 5, 1, 1},
   };
   for (const Case& c : cases) {
@@ -381,7 +383,8 @@ TEST_F(CommandFixture, PressedButtonsDoNotAnswer) {
 
 TEST(History, TheOldestOfTwentyGivesWay) {
   PageHistory h;
-  for (int i = 1; i <= 21; ++i) PushHistory(h, Name12("P" + std::to_string(i) + ".TXT"), static_cast<std::uint16_t>(i), 1);
+  for (int i = 1; i <= 21; ++i)
+    PushHistory(h, Name12("P" + std::to_string(i) + ".TXT"), static_cast<std::uint16_t>(i), 1);
   EXPECT_EQ(h.depth, 20);
   EXPECT_EQ(h.entries[0].name, "P2.TXT");
   for (int i = 21; i >= 2; --i) EXPECT_EQ(PopHistory(h).page, i);

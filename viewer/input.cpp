@@ -140,7 +140,8 @@ Command ReadCommand(Viewer& v) {
       return {0, scan::kPageUp};
     }
     if (c.character == '[' || c.character == ']') {
-      const std::uint8_t grey = c.character == '[' ? graphics::DarkerText(v.pc, v.g.ui) : graphics::LighterText(v.pc, v.g.ui);
+      const std::uint8_t grey =
+          c.character == '[' ? graphics::DarkerText(v.pc, v.g.ui) : graphics::LighterText(v.pc, v.g.ui);
       v.settings.SetTextGrey(grey);
       continue;
     }

@@ -99,7 +99,8 @@ bool OpenStoredTextFile(PageView v, const String255& name, std::uint16_t n) {
   // A page beyond the file's last page opens its last page.
   if (p.shownPageCount > 0 && n > p.shownPageCount) n = p.shownPageCount;
   if (n > 1) {
-    for (std::uint32_t lines = (std::uint32_t{n} - 1) * kBodyLines; lines > 0 && !walk.AtEnd(); --lines) walk.SkipLine();
+    for (std::uint32_t lines = (std::uint32_t{n} - 1) * kBodyLines; lines > 0 && !walk.AtEnd(); --lines)
+      walk.SkipLine();
     p.currentPage = n;
   } else {
     p.currentPage = 1;
@@ -120,7 +121,7 @@ void DrawPage(PageView v) {
   DrawPageCounter(v);
   graphics::HidePointer(screen, v.g.pointer);
 
-  LinkRecord overflowLink;      // links past the fiftieth are read but not kept
+  LinkRecord overflowLink;  // links past the fiftieth are read but not kept
   PictureRecord overflowPicture;
   auto currentLink = [&]() -> LinkRecord* { return p.linkCount > 0 ? &p.links[p.linkCount - 1] : nullptr; };
 

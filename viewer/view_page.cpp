@@ -267,9 +267,8 @@ const KeyCommand kScanCommands[] = {
 };
 
 const KeyCommand kCharacterCommands[] = {
-    {8, GoBack},   {13, FollowLink}, {27, AskToLeave}, {'K', Search},       {'k', Search},
-    {'U', GoToPage}, {'u', GoToPage}, {'F', MainMenu}, {'f', MainMenu}, {'`', BookmarkPage},
-    {'+', Louder}, {'-', Softer},
+    {8, GoBack},     {13, FollowLink}, {27, AskToLeave}, {'K', Search},       {'k', Search}, {'U', GoToPage},
+    {'u', GoToPage}, {'F', MainMenu},  {'f', MainMenu},  {'`', BookmarkPage}, {'+', Louder}, {'-', Softer},
 };
 
 Outcome Carry(Visit& s, const Command& c) {

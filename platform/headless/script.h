@@ -14,11 +14,23 @@
 
 namespace vmx::platform {
 
-struct ScriptKey { BiosKey key; };
-struct ScriptMove { int x; int y; };
-struct ScriptButton { std::uint16_t mask; bool down; };
-struct ScriptWait { std::uint32_t ms; };
-struct ScriptShot { std::string name; };
+struct ScriptKey {
+  BiosKey key;
+};
+struct ScriptMove {
+  int x;
+  int y;
+};
+struct ScriptButton {
+  std::uint16_t mask;
+  bool down;
+};
+struct ScriptWait {
+  std::uint32_t ms;
+};
+struct ScriptShot {
+  std::string name;
+};
 struct ScriptClose {};
 // The keys a desktop gives the window rather than the magazine: F12 saves
 // the screen into the pictures folder, Ctrl+C copies to the clipboard.

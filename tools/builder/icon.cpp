@@ -30,7 +30,8 @@ void WriteIcon(const std::string& picture, int size, const std::string& out) {
           ++n;
         }
       }
-      for (int c = 0; c < 3; ++c) rgb[static_cast<std::size_t>((y * size + x) * 3 + c)] = static_cast<std::uint8_t>(sum[c] / std::max(n, 1u));
+      for (int c = 0; c < 3; ++c)
+        rgb[static_cast<std::size_t>((y * size + x) * 3 + c)] = static_cast<std::uint8_t>(sum[c] / std::max(n, 1u));
     }
   }
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(out.c_str(), "wb"), &std::fclose);

@@ -1,13 +1,13 @@
 #include "tools/builder/issue_builder.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
-
-#include <zlib.h>
 
 #include "tools/builder/build_error.h"
 #include "tools/builder/page_source.h"
@@ -57,16 +57,25 @@ std::vector<ManifestEntry> ParseManifest(const std::string& text, const std::str
     if (!(words >> e.name)) continue;
     const std::string where = origin + ":" + std::to_string(number);
     if (!(words >> kind >> e.source)) throw BuildError(where + ": an entry is NAME KIND SOURCE [size=N] [pages=N]");
-    if (kind == "page") e.kind = SourceKind::kPage;
-    else if (kind == "picture") e.kind = SourceKind::kPicture;
-    else if (kind == "zip") e.kind = SourceKind::kZip;
-    else if (kind == "raw") e.kind = SourceKind::kRaw;
-    else throw BuildError(where + ": unknown kind '" + kind + "' (page, picture, zip or raw)");
+    if (kind == "page")
+      e.kind = SourceKind::kPage;
+    else if (kind == "picture")
+      e.kind = SourceKind::kPicture;
+    else if (kind == "zip")
+      e.kind = SourceKind::kZip;
+    else if (kind == "raw")
+      e.kind = SourceKind::kRaw;
+    else
+      throw BuildError(where + ": unknown kind '" + kind + "' (page, picture, zip or raw)");
     for (std::string option; words >> option;) {
-      if (option.starts_with("size=")) e.size = Number<std::uint32_t>(std::string_view(option).substr(5), where);
-      else if (option.starts_with("end=")) e.end = Number<std::uint32_t>(std::string_view(option).substr(4), where);
-      else if (option.starts_with("pages=")) e.pageCount = Number<std::uint16_t>(std::string_view(option).substr(6), where);
-      else throw BuildError(where + ": unknown option '" + option + "'");
+      if (option.starts_with("size="))
+        e.size = Number<std::uint32_t>(std::string_view(option).substr(5), where);
+      else if (option.starts_with("end="))
+        e.end = Number<std::uint32_t>(std::string_view(option).substr(4), where);
+      else if (option.starts_with("pages="))
+        e.pageCount = Number<std::uint16_t>(std::string_view(option).substr(6), where);
+      else
+        throw BuildError(where + ": unknown option '" + option + "'");
     }
     if (e.size && e.end) throw BuildError(where + ": an entry has a size or an end, not both");
     e.line = number;
@@ -163,12 +172,11 @@ void CheckDirectory(const archive::ArchiveDirectory& directory, Rules rules) {
       throw BuildError("entry " + std::to_string(i) + " " + name + ": " + rule);
     };
     const std::size_t dot = name.find('.');
-    const bool plainName = dot != std::string::npos && dot >= 1 && dot <= 8 && name.size() - dot - 1 == 3 &&
-                           name.find('.', dot + 1) == std::string::npos &&
-                           std::all_of(name.begin(), name.end(), [](char c) {
-                             return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-                                    c == '!' || c == '.';
-                           });
+    const bool plainName =
+        dot != std::string::npos && dot >= 1 && dot <= 8 && name.size() - dot - 1 == 3 &&
+        name.find('.', dot + 1) == std::string::npos && std::all_of(name.begin(), name.end(), [](char c) {
+          return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '!' || c == '.';
+        });
     if (!plainName) fail("the name must be an upper-case 8.3 name with a three-character extension");
     if (!seen.insert(name).second) fail("the name is used twice");
     if (e.offset != expectedOffset) fail("does not start where the entry before it ends");
@@ -197,8 +205,8 @@ void CheckDirectory(const archive::ArchiveDirectory& directory, Rules rules) {
     zip += type == "ZIP";
   }
   require(txt == 20 && pcx == 31 && zip == 6, "the issue has 20 pages, 31 pictures and 6 attachments, not " +
-                                                 std::to_string(txt) + ", " + std::to_string(pcx) + " and " +
-                                                 std::to_string(zip));
+                                                  std::to_string(txt) + ", " + std::to_string(pcx) + " and " +
+                                                  std::to_string(zip));
   require(directory[1].name == "FOMENU.TXT", "the first entry is FOMENU.TXT");
   require(directory[directory.Count()].name == "SEARCH.TXT", "the last entry is SEARCH.TXT");
   for (const char* name : {"PROGRAM.TXT", "BOOKMARK.TXT", "MENUKEP.PCX", "KILEP.PCX", "ORBFACE.PCX"}) {

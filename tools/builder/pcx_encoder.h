@@ -14,8 +14,8 @@ namespace vmx::tools {
 struct IndexedImage {
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> pixels;                   // width * height
-  std::array<std::uint8_t, 768> palette{};            // 256 RGB triples, 8-bit
+  std::vector<std::uint8_t> pixels;         // width * height
+  std::array<std::uint8_t, 768> palette{};  // 256 RGB triples, 8-bit
 };
 
 // Reads an 8-bit (or lower) palette PNG; throws BuildError otherwise.

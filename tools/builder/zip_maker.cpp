@@ -1,12 +1,11 @@
 #include "tools/builder/zip_maker.h"
 
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
 
 #include "tools/builder/build_error.h"
 
