@@ -195,16 +195,21 @@ TEST_F(DriverFixture, ANormalExitWritesTheSettings) {
 }
 
 TEST_F(DriverFixture, AStopFromOutsideEndsLikeAConfirmedExit) {
-  platform::ClearCloseSignal();
-  platform::InstallCloseSignals();
-  auto pc = testing::MakePc("key Enter\n");
-  pc->PressKey(platform::CharacterKey('x'));
-  std::raise(SIGTERM);
-  int code = -1;
-  CapturedStdout([&] { code = testing::RunToEnd(*pc, {}, archive); });
-  platform::ClearCloseSignal();
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(fs::file_size("VELMORAX.CFG"), 772u);
+  // An interrupt from the terminal is a stop from outside as well: the
+  // window keeps Ctrl+C and Ctrl+Break as keys.
+  for (const int signal : {SIGTERM, SIGINT}) {
+    fs::remove("VELMORAX.CFG");
+    platform::ClearCloseSignal();
+    platform::InstallCloseSignals();
+    auto pc = testing::MakePc("key Enter\n");
+    pc->PressKey(platform::CharacterKey('x'));
+    std::raise(signal);
+    int code = -1;
+    CapturedStdout([&] { code = testing::RunToEnd(*pc, {}, archive); });
+    platform::ClearCloseSignal();
+    EXPECT_EQ(code, 0) << signal;
+    EXPECT_EQ(fs::file_size("VELMORAX.CFG"), 772u) << signal;
+  }
 }
 
 TEST_F(DriverFixture, AScriptThatRunsOutEndsWith250) {

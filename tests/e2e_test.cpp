@@ -12,6 +12,7 @@
 #include "archive/issue_directory.h"
 #include "tests/support/test_support.h"
 #include "tools/builder/pcx_encoder.h"
+#include "viewer/settings.h"
 
 namespace vmx {
 namespace {
@@ -105,6 +106,25 @@ TEST_F(Reading, ABookmarkOutlivesTheRun) {
   EXPECT_EQ(code, 0);
   ExpectGolden("bookmarks");
   EXPECT_TRUE(Shot("followed") == Shot("bookmarked"));
+}
+
+TEST_F(Reading, APageWithoutLinksKeepsTheLinkNumberItWasGiven) {
+  // The help page has no links: its first page is entered with link 1, the
+  // next page too, and the way back selects the last link, which is none.
+  Play("key Space\nkey F1\nkey Alt+1\nkey PgDn\nkey Alt+2\nkey PgUp\nkey Alt+3\nkey Esc\nkey i\n");
+  ASSERT_EQ(code, 0);
+  const viewer::SettingsRecord settings = viewer::LoadSettings();
+  struct Slot {
+    std::size_t slot;
+    std::uint16_t page;
+    std::uint8_t link;
+  };
+  for (const Slot s : {Slot{1, 1, 1}, {2, 2, 1}, {3, 1, 0}}) {
+    const viewer::BookmarkRecord b = settings.Bookmark(s.slot);
+    EXPECT_EQ(b.name, "PROGRAM.TXT") << s.slot;
+    EXPECT_EQ(b.page, s.page) << s.slot;
+    EXPECT_EQ(b.link, s.link) << s.slot;
+  }
 }
 
 TEST_F(Reading, KimentSavesEveryArticleWithItsPictures) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "archive/page_reader.h"
 #include "common/code_page.h"
 #include "tests/support/test_support.h"
 #include "viewer/bookmarks.h"
 #include "viewer/search.h"
+#include "viewer/settings.h"
 
 namespace vmx::viewer {
 namespace {
@@ -135,6 +138,77 @@ TEST_P(SearchFixture, TheResultsPageIsNeverScannedAndTheBookmarkPageByItsPageCou
   EXPECT_EQ(ResultLines(Search("jelz")).size(), 1u);
 }
 
+TEST_P(SearchFixture, CountersKeepCountingPastSixteenBits) {
+  // A hit on body line 5 and one on body line 65,541, which lies on page
+  // 3,642; and 65,537 hits on one line of page 1.
+  Open({testing::Page("A.TXT", "T\n" + Body(4, "") + "zq\n" + Body(65535, "") + "zq\n"),
+        testing::Page("B.TXT", "T\n" + std::string(65537, 'w') + "\n")});
+  const std::vector<std::string> lines = ResultLines(Search("zq"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].ends_with("1.OLDAL\xEF\xEF: 1 tal\xA0lat")) << lines[0];
+  const std::vector<std::string> many = ResultLines(Search("w"));
+  ASSERT_EQ(many.size(), 1u);
+  EXPECT_TRUE(many[0].ends_with(": 65537 tal\xA0lat")) << many[0];
+}
+
+// A text of `pages` full pages, each with the word on its first line.
+tools::StoredFile HitOnEveryPage(const std::string& name, int pages) {
+  std::string text = "T\n";
+  for (int p = 0; p < pages; ++p) text += "hit\n" + Body(17, "");
+  return testing::Page(name, text);
+}
+
+std::vector<tools::StoredFile> FilesFullOfHits(int files) {
+  std::vector<tools::StoredFile> all;
+  for (int i = 0; i < files; ++i) all.push_back(HitOnEveryPage("F" + std::to_string(100 + i) + ".TXT", 1000));
+  all.push_back(testing::Page("SEARCH.TXT", "S\n"));
+  return all;
+}
+
+TEST(SearchResults, TheLineCountOfTheResultsPageKeepsCountingPastSixteenBits) {
+  // 66,000 result lines and the heading's two make 66,002 body lines.
+  testing::ScratchFolder folder;
+  testing::TestStore t = testing::OpenStore(testing::WriteArchive(FilesFullOfHits(66)), Mode::kSmall);
+  SearchArticles(t.magazine->viewer, ShortString<kLongestWord>("hit"));
+  const archive::DirectoryEntry& results = t.store().directory[t.store().directory.Count()];
+  EXPECT_EQ(results.pageCount, 3667);
+  const std::string page = StoredText(t.store(), "SEARCH.TXT");
+  EXPECT_EQ(std::count(page.begin(), page.end(), '\n'), 66003);
+}
+
+TEST(SearchResults, InExtendedMemoryTheResultsEndWhereTheBlockEnds) {
+  // Seven files with a hit on every page make about 640 KB of results, more
+  // than the block keeps after the archive; the archive file has room for all.
+  std::string whole, kept;
+  std::uint32_t room = 0;
+  for (Mode mode : {Mode::kSmall, Mode::kExtended}) {
+    testing::ScratchFolder folder;
+    const driver::ArchiveSettings archive = testing::WriteArchive(FilesFullOfHits(7));
+    testing::TestStore t = testing::OpenStore(archive, mode);
+    SearchArticles(t.magazine->viewer, ShortString<kLongestWord>("hit"));
+    const std::size_t last = t.store().directory.Count();
+    const archive::DirectoryEntry& results = t.store().directory[last];
+    const std::string page = StoredText(t.store(), "SEARCH.TXT");
+    EXPECT_EQ(results.size, page.size());
+    const auto bodyLines = static_cast<std::uint32_t>(std::count(page.begin(), page.end(), '\n') - 1);
+    EXPECT_EQ(results.pageCount, (bodyLines + 17) / 18);
+    if (mode == Mode::kSmall) {
+      whole = page;
+    } else {
+      kept = page;
+      room = (archive::TotalArchiveKb(archive.directory) + 512) * 1024 -
+             static_cast<std::uint32_t>(archive::ArchivePosition(t.store(), last, 0));
+    }
+  }
+  // Whole lines, as many as fit: what follows would not.
+  ASSERT_LT(kept.size(), whole.size());
+  EXPECT_EQ(whole.substr(0, kept.size()), kept);
+  EXPECT_TRUE(kept.ends_with("\r\n"));
+  EXPECT_LE(kept.size(), room);
+  const std::size_t next = whole.find("\r\n", kept.size()) + 2 - kept.size();
+  EXPECT_GT(kept.size() + next + next % 2, room);  // an odd line moves one byte more
+}
+
 TEST(SearchModes, BothMemoryModesWriteTheSameResults) {
   std::string pages[2];
   for (Mode mode : {Mode::kSmall, Mode::kExtended}) {
@@ -146,6 +220,33 @@ TEST(SearchModes, BothMemoryModesWriteTheSameResults) {
     pages[mode == Mode::kSmall] = StoredText(t.store(), "SEARCH.TXT");
   }
   EXPECT_EQ(pages[0], pages[1]);
+}
+
+TEST(SearchRun, ARememberedLinkTheNewResultsLackGivesWayToTheFirst) {
+  // The third result of one search is followed; a second search finds one
+  // page; going back twice reaches the results page with link 3 remembered.
+  testing::ScratchFolder folder;
+  const driver::ArchiveSettings archive = testing::WriteArchive(
+      {testing::Page("FOMENU.TXT", "Menü\nsemmi\n"), testing::Raw("ORBFACE.PCX", {}), testing::Raw("MENUKEP.PCX", {}),
+       testing::Page("A.TXT", "A\ntrio\n"), testing::Page("B.TXT", "B\ntrio\n"), testing::Page("C.TXT", "C\ntrio\n"),
+       testing::Page("D.TXT", "D\nsolo\n"), testing::Page("SEARCH.TXT", "S\n")});
+  auto pc = testing::MakePc(
+      "key Enter\n"
+      "key k\ntype trio\nkey Enter\nkey Down\nkey Down\nkey Enter\n"
+      "key k\ntype solo\nkey Enter\n"
+      "key Backspace\nkey Backspace\nshot stale\n"
+      "key Enter\nkey Alt+1\nkey Esc\nkey i\n");
+  int code = -1;
+  testing::CapturedStdout([&] { code = testing::RunToEnd(*pc, {"nosound"}, archive); });
+  ASSERT_EQ(code, 0);
+  // The one result line, body line 3, has the highlight behind its first cell.
+  const tools::IndexedImage shot = tools::ReadIndexedPng("stale.png");
+  int highlighted = 0;
+  for (std::uint32_t y = CellY(3) - 1; y < CellY(3) + 15; ++y) {
+    for (std::uint32_t x = CellX(0) - 1; x < CellX(0) + 7; ++x) highlighted += shot.pixels[y * 640 + x] == 226;
+  }
+  EXPECT_GT(highlighted, 0);
+  EXPECT_EQ(LoadSettings().Bookmark(1).name, "D.TXT");
 }
 
 INSTANTIATE_TEST_SUITE_P(Search, SearchFixture, ::testing::Values(Mode::kSmall, Mode::kExtended));

@@ -222,6 +222,34 @@ TEST_F(ViewerFixture, WalksStopAtTheEndOfTheStoredFile) {
   }
 }
 
+TEST_F(ViewerFixture, APagePastTheCountedPagesOpensWhileTheTextReachesIt) {
+  // The directory counts one page of a text that has three.
+  tools::StoredFile text = testing::Page("A.TXT", "Cím\n" + Lines(1, 40));
+  text.pageCount = 1;
+  Open({text});
+  struct Case {
+    std::uint16_t asked;
+    std::uint16_t opened;
+    const char* firstLine;
+    const char* counter;
+  };
+  for (const Case c : {Case{3, 3, "L37", "003/001"}, {4, 1, "L1", "001/001"}, {9, 1, "L1", "001/001"}}) {
+    Show("A.TXT", c.asked);
+    EXPECT_EQ(page().currentPage, c.opened) << c.asked;
+    for (std::size_t i = 0; c.firstLine[i] != 0; ++i)
+      EXPECT_TRUE(BodyCell(pc(), 1, static_cast<unsigned>(i), static_cast<std::uint8_t>(c.firstLine[i]))) << c.asked;
+    for (std::size_t i = 0; c.counter[i] != 0; ++i) {
+      EXPECT_TRUE(
+          CellShows(pc(), 530 + 8 * static_cast<std::uint32_t>(i), 80, static_cast<std::uint8_t>(c.counter[i]), 230, 0))
+          << c.asked;
+    }
+  }
+  // Page 3 ends with line 40; the rest of the page is blank.
+  Show("A.TXT", 3);
+  EXPECT_TRUE(BodyCell(pc(), 4, 2, '0'));
+  EXPECT_TRUE(Blank(pc(), 5, 0));
+}
+
 // --- the viewer's commands, driven by a script
 
 struct Visit {

@@ -13,13 +13,12 @@ GeneratedPage StartGeneratedPage(archive::Store& store, const Name12& name) {
   return page;
 }
 
-void WriteGeneratedLine(archive::Store& store, GeneratedPage& page, const String255& text) {
-  if (page.entry == 0) return;
+bool WriteGeneratedLine(archive::Store& store, GeneratedPage& page, const String255& text) {
+  if (page.entry == 0 || page.full) return false;
   String255 line = text;
   line.Append(std::uint8_t{13});
   line.Append(std::uint8_t{10});
   const auto length = static_cast<std::uint32_t>(line.Length());
-  page.byteCount += length;
 
   if (store.lineBuffer.bytes.empty()) {
     // One byte more than the longest line: an odd move takes the byte behind it along.
@@ -30,13 +29,21 @@ void WriteGeneratedLine(archive::Store& store, GeneratedPage& page, const String
   if (store.xmsInUse) {
     store.xms.cursor = page.position;
     archive::XmsMoveToExtended(store.xms, store.xms.handle, store.lineBuffer.at, length, store.xms.cursor);
+    // The block has room for so much and no more; a page that reaches its
+    // end stops there, whole lines only, and says no more than it holds.
+    if (store.xms.status != 1) {
+      page.full = true;
+      return false;
+    }
     store.xms.cursor += length;
   } else {
     archive::Scramble(store.lineBuffer.bytes.first(length), store.key);
     store.file->Seek(page.position);
     store.file->Write(store.lineBuffer.bytes.first(length));
   }
+  page.byteCount += length;
   page.position += length;
+  return true;
 }
 
 }  // namespace vmx::viewer

@@ -14,13 +14,15 @@ struct GeneratedPage {
   std::size_t entry = 0;
   std::uint32_t position = 0;   // where the next line goes, in the archive
   std::uint32_t byteCount = 0;  // line ends included
-  std::uint16_t lineCount = 0;  // body lines, kept by the caller
+  std::uint32_t lineCount = 0;  // body lines, kept by the caller
+  bool full = false;            // the store had no room for a line; nothing more goes in
 };
 
 // Starts a page at the beginning of the named entry's slot; entry 0 when the
 // directory has no such entry, and then nothing is ever written.
 GeneratedPage StartGeneratedPage(archive::Store& store, const Name12& name);
 // Appends the line and its CR LF (what does not fit in 255 bytes is dropped).
-void WriteGeneratedLine(archive::Store& store, GeneratedPage& page, const String255& line);
+// False when the line was not written: no entry, or no room left for it.
+bool WriteGeneratedLine(archive::Store& store, GeneratedPage& page, const String255& line);
 
 }  // namespace vmx::viewer

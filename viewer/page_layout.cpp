@@ -46,6 +46,16 @@ struct Walk {
   }
 };
 
+// From the first body line to the first byte of page n; pages 0 and 1 are
+// both the first.
+void SkipToPage(Walk& walk, std::uint16_t n) {
+  if (n > 1) {
+    for (std::uint32_t lines = (std::uint32_t{n} - 1) * kBodyLines; lines > 0 && !walk.AtEnd(); --lines)
+      walk.SkipLine();
+  }
+  walk.page.currentPage = n > 1 ? n : 1;
+}
+
 void BlankCells(PageView v, unsigned line, unsigned from) {
   for (unsigned column = from; column < kColumns; ++column) {
     graphics::DrawGlyph(v.g.screen, CellX(column), CellY(line), 0, 0, kFullBlock);
@@ -96,14 +106,13 @@ bool OpenStoredTextFile(PageView v, const String255& name, std::uint16_t n) {
   graphics::HidePointer(v.g.screen, v.g.pointer);
   ShowHeaderTitle(v, title, true);
   p.shownPageCount = v.store.directory[entry].pageCount;
-  // A page beyond the file's last page opens its last page.
-  if (p.shownPageCount > 0 && n > p.shownPageCount) n = p.shownPageCount;
-  if (n > 1) {
-    for (std::uint32_t lines = (std::uint32_t{n} - 1) * kBodyLines; lines > 0 && !walk.AtEnd(); --lines)
-      walk.SkipLine();
-    p.currentPage = n;
-  } else {
-    p.currentPage = 1;
+  SkipToPage(walk, n);
+  // A page the directory does not count opens as long as the text reaches
+  // it; past the text's end it would be an empty page, so the last counted
+  // page stands in for it.
+  if (p.shownPageCount > 0 && n > p.shownPageCount && walk.AtEnd()) {
+    FirstPageStep(v);
+    SkipToPage(walk, p.shownPageCount);
   }
   return true;
 }

@@ -220,7 +220,7 @@ void SearchArticles(Viewer& v, const ShortString<kLongestWord>& word) {
   GeneratedPage out = StartGeneratedPage(store, Name12("SEARCH.TXT"));
   if (out.entry == 0) return;
   ShowHeaderTitle(v.View(), SearchTitle(word), false);
-  WriteGeneratedLine(store, out, SearchTitle(word));
+  const bool titled = WriteGeneratedLine(store, out, SearchTitle(word));
   String255 heading("           ");
   heading.Append(kEscape);
   heading.Append("4");
@@ -229,8 +229,8 @@ void SearchArticles(Viewer& v, const ShortString<kLongestWord>& word) {
   heading.Append("0");
   heading.Append(std::uint8_t{13});
   heading.Append(std::uint8_t{10});
-  WriteGeneratedLine(store, out, heading);
-  out.lineCount = 2;
+  // The heading brings the empty line after it along.
+  if (titled && WriteGeneratedLine(store, out, heading)) out.lineCount = 2;
 
   ShortString<kLongestWord> upper = word;
   archive::UpperCaseName(upper);
@@ -241,13 +241,15 @@ void SearchArticles(Viewer& v, const ShortString<kLongestWord>& word) {
     const String255 centred = CentredTitle(hits.title);
     for (std::uint32_t p = 1; p <= e.pageCount && p <= kCountedPages; ++p) {
       if (hits.perPage[p] == 0) continue;
-      WriteGeneratedLine(store, out, ResultLine(e.name, centred, p, hits.perPage[p]));
-      ++out.lineCount;
+      if (WriteGeneratedLine(store, out, ResultLine(e.name, centred, p, hits.perPage[p]))) ++out.lineCount;
     }
   }
   archive::DirectoryEntry& search = store.directory[out.entry];
   search.size = out.byteCount;
-  search.pageCount = static_cast<std::uint16_t>((out.lineCount + kBodyLines - 1) / kBodyLines);
+  // A word found on most pages of a large issue gives more than 65535 result
+  // lines; the page count the directory keeps in 16 bits needs 18 times more.
+  const std::uint32_t pages = (out.lineCount + kBodyLines - 1) / kBodyLines;
+  search.pageCount = static_cast<std::uint16_t>(std::min<std::uint32_t>(pages, 0xFFFF));
 }
 
 }  // namespace vmx::viewer

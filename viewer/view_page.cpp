@@ -339,8 +339,10 @@ String255 ViewPage(Viewer& v, const String255& name, std::uint16_t& page, std::u
       v.page.selectedLink = v.page.linkCount;
       s.selectLastLink = false;
     }
-    // A selection the page no longer has (a changed generated page, a hand-made bookmark) falls back to the first.
-    if (v.page.selectedLink > v.page.linkCount) v.page.selectedLink = v.page.linkCount > 0 ? 1 : 0;
+    // A remembered link the page no longer has (a results page written anew, a
+    // hand-made bookmark) would point at a stale record; the first link stands
+    // in for it. A page without links keeps the number it was given.
+    if (v.page.linkCount > 0 && v.page.selectedLink > v.page.linkCount) v.page.selectedLink = 1;
     graphics::ShowPointer(v.g.screen, v.g.pointer);
     Outcome outcome = Outcome::kStay;
     while (outcome == Outcome::kStay) outcome = Carry(s, ReadCommand(v));
