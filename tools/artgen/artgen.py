@@ -32,7 +32,7 @@ KEPEK = os.path.join(ROOT, "issue", "attachments", "kepek")
 LIMITS = {
     "menukep": 108417, "k_help": 2613, "kilep": 17243, "orbface": 137259,
     "partyter": 230000, "naplemen": 230000, "bolygo": 230000, "grafika": 230000,
-    "alagut": 64000, "plazma": 64000,
+    "alagut": 64000, "plazma": 64000, "jatek": 4095,
 }
 INLINE_SIZES = {
     "logo": (240, 48), "floppy": (63, 64), "joystick": (80, 80), "hangkart": (160, 64),

@@ -36,7 +36,7 @@ def plasma_field(w, h, t=0.0, scale=1.0):
     return (v + 4) / 8
 
 
-def pixel_text_rgb(cv_rgb, text, x, y, rgb, scale=1, shadow=(0, 0, 0)):
+def pixel_text_rgb(cv_rgb, text, x, y, rgb, scale=1, shadow=(0, 0, 0), outline=None):
     m = pixfont.render(text, bold=True)
     if not pixfont.has_accent(text):
         m = m[pixfont.CAP_TOP:]
@@ -45,6 +45,19 @@ def pixel_text_rgb(cv_rgb, text, x, y, rgb, scale=1, shadow=(0, 0, 0)):
     if shadow is not None:
         reg = cv_rgb[y + scale:y + scale + h, x + scale:x + scale + w]
         reg[m[:reg.shape[0], :reg.shape[1]]] = shadow
+    if outline is not None:
+        # A ring one pixel wide around every stroke keeps light letters apart
+        # from a light ground: without it they melt into whatever is as pale.
+        grown = np.zeros((h + 2, w + 2), bool)
+        for dy in range(3):
+            for dx in range(3):
+                grown[dy:dy + h, dx:dx + w] |= m
+        ring = grown.copy()
+        ring[1:1 + h, 1:1 + w] &= ~m
+        top, left = max(y - 1, 0), max(x - 1, 0)
+        reg = cv_rgb[top:y - 1 + h + 2, left:x - 1 + w + 2]
+        ring = ring[top - (y - 1):, left - (x - 1):]
+        reg[ring[:reg.shape[0], :reg.shape[1]]] = outline
     reg = cv_rgb[y:y + h, x:x + w]
     reg[m[:reg.shape[0], :reg.shape[1]]] = rgb
     return w
@@ -265,7 +278,7 @@ def orbface():
     n = text_mask("1997/1", "DejaVuSans-Bold.ttf", 44, spacing=2)
     g_rgb, g_a = chrome_text(n, GOLD_SKY, bevel=3, outline=2, shadow=(3, 3))
     composite(img, g_rgb, g_a, 628 - g_a.shape[1], 468 - g_a.shape[0])
-    pixel_text_rgb(img, "PC LEMEZMAGAZIN", 14, 450, (230, 230, 255), scale=2)
+    pixel_text_rgb(img, "PC LEMEZMAGAZIN", 14, 450, (230, 230, 255), scale=2, outline=(8, 8, 40))
     return img
 
 

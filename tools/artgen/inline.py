@@ -42,13 +42,6 @@ def text_on(cv, text, x, y, rgb, shadow=(0, 0, 0), bold=False, scale=1):
     return w
 
 
-def sprite(cv, rows, x, y, colours, scale=1):
-    for r, line in enumerate(rows):
-        for c, ch in enumerate(line):
-            if ch != ".":
-                cv.rgb[y + r * scale:y + (r + 1) * scale, x + c * scale:x + (c + 1) * scale] = colours[ch]
-
-
 # ----------------------------------------------------------------- logo
 
 def logo():
@@ -230,63 +223,86 @@ def portre():
 
 # --------------------------------------------------------- game screenshot
 
-HERO = ["...GGGG...", "..GGGGGG..", ".GGSSSSGG.", ".GSKSSKSG.", ".GSSSSSSG.",
-        "..GSSMSG..", "...GGGG...", "..GGGGGG..", ".SGGGGGGS.", ".S.GGGG.S.",
-        "...BB.BB..", "...BB.BB..", "..KKK.KKK."]
-BLOB = ["...PPPP...", ".PPPPPPPP.", "PPWKPPWKPP", "PPWKPPWKPP", "PPPPPPPPPP", "PP.PP.PP.P"]
-
-
 def jatek():
+    """The second level of the shooter, seen from above as the game shows it:
+    the rocket at the bottom fires up at a balloon fleet that drifts over the
+    clouds of the cloud city."""
     cv = Canvas(160, 96, BG)
-    cv.rgb[:] = 0
-    for y in range(96):   # a stepped sky, as the game's copper list made it
-        t = (y // 4) / 24
-        cv.rgb[y] = np.array((40, 80, 200)) * (1 - t) + np.array((170, 220, 255)) * t
-    # distant hills and nearer bushes
-    for cx, r, col in ((30, 34, (40, 120, 90)), (100, 44, (50, 140, 100)), (150, 26, (40, 120, 90))):
-        cv.fill(cv.ellipse(cx - r, 80 - r * 0.8, cx + r, 80 + r * 0.8), col)
-    for cx in (12, 70, 128):
-        cv.fill(cv.ellipse(cx, 70, cx + 22, 86), (40, 170, 50))
-    # clouds in blocks
-    for x, y in ((14, 14), (86, 22), (130, 10)):
-        for dx, dy, w in ((4, 0, 12), (0, 4, 22), (8, -3, 6)):
-            cv.fill(cv.rect(x + dx, y + dy, x + dx + w, y + dy + 5), (255, 255, 255))
-    # brick ground
-    brick, mortar = (200, 100, 40), (90, 40, 16)
-    cv.rgb[80:96] = mortar
-    for row in range(4):
-        y = 80 + row * 4
-        off = 0 if row % 2 == 0 else 4
-        for x in range(-off, 160, 8):
-            x0, x1 = max(0, x), min(160, x + 7)
-            if x1 > x0:
-                cv.rgb[y:y + 3, x0:x1] = brick
-                cv.rgb[y, x0:x1] = (240, 150, 80)
-    # floating platform, question blocks and coins
-    for x in range(56, 104, 8):
-        cv.rgb[52:59, x:x + 7] = brick
-        cv.rgb[52, x:x + 7] = (240, 150, 80)
-        cv.rgb[59, x:x + 8] = mortar
-    for x in (72, 112):
-        y = 52 if x == 72 else 40
-        cv.rgb[y:y + 8, x:x + 8] = (250, 190, 40)
-        cv.rgb[y + 7, x:x + 8] = (150, 80, 10)
-        cv.rgb[y:y + 8, x + 7] = (150, 80, 10)
-        text_on(cv, "*", x + 2, y + 2, (255, 255, 230), shadow=None)
-    for x in (60, 66, 84, 90, 120):
-        y = 44 if x < 100 else 30
-        cv.fill(cv.ellipse(x, y, x + 4, y + 6), (255, 220, 60))
-        cv.rgb[y + 1:y + 5, x + 1] = (255, 255, 200)
-    # the goal: a flag on a pole
-    cv.rgb[30:80, 142:144] = (220, 220, 230)
-    cv.rgb[30:80, 143] = (120, 120, 140)
-    cv.fill(cv.poly([(144, 31), (158, 36), (144, 42)]), (230, 30, 60))
-    cv.fill(cv.ellipse(140, 26, 146, 32), (255, 220, 60))
-    cv.rgb[76:80, 138:148] = (120, 120, 130)
-    # the hero in mid-jump, and a blob
-    sprite(cv, HERO, 30, 55, {"G": (40, 200, 60), "S": (250, 200, 150), "K": (10, 10, 10),
-                              "M": (200, 30, 40), "B": (40, 60, 200)})
-    sprite(cv, BLOB, 96, 74, {"P": (170, 40, 200), "W": (255, 255, 255), "K": (0, 0, 0)})
+
+    def solid(mask, colour):
+        # hard edges only: flat runs keep the picture inside its stored size
+        cv.fill(np.asarray(mask) > 0.5, colour)
+
+    def blob(parts, dx=0, dy=0):
+        m = np.zeros((cv.h, cv.w))
+        for x0, y0, x1, y1 in parts:
+            m = np.maximum(m, cv.ellipse(x0 + dx, y0 + dy, x1 + dx, y1 + dy))
+        return m
+
+    sky, cloud, cloud_shade, shadow = (40, 80, 170), (250, 250, 250), (150, 162, 196), (24, 50, 120)
+    cv.rgb[11:] = sky
+    # cloud banks far below, lit from the upper left
+    clouds = (
+        [(-12, 14, 30, 40), (10, 22, 44, 44), (-6, 34, 26, 58)],
+        [(118, 12, 172, 38), (104, 24, 140, 46), (130, 32, 170, 60)],
+        [(-10, 70, 40, 100), (24, 78, 64, 104)],
+        [(96, 66, 150, 100), (126, 58, 176, 92)],
+        [(52, 40, 90, 58), (66, 46, 100, 64)],
+    )
+    for parts in clouds:
+        solid(blob(parts, 3, 3), cloud_shade)
+    for parts in clouds:
+        solid(blob(parts), cloud)
+    # the balloon fleet in its V, the front balloon just hit; each casts its
+    # shadow on whatever lies below, cloud or sky
+    red = ((210, 20, 30), (255, 120, 120), (130, 0, 10))
+    yellow = ((250, 215, 120), (255, 248, 210), (160, 96, 30))
+    green = ((90, 190, 70), (190, 250, 150), (30, 120, 40))
+    purple = ((190, 90, 210), (250, 190, 255), (110, 30, 150))
+    fleet = [(62, 35, yellow), (98, 35, yellow), (44, 28, green), (116, 28, green), (26, 21, red), (134, 21, red),
+             (80, 24, purple), (62, 17, red), (98, 17, red)]
+    under = np.zeros((cv.h, cv.w))
+    for x, y, _ in fleet + [(80, 42, None)]:
+        under = np.maximum(under, cv.ellipse(x - 1, y + 3, x + 10, y + 14))
+    on_cloud = np.all(np.abs(cv.rgb - np.array(cloud, float)) < 1, axis=-1)
+    solid(under * on_cloud, cloud_shade)
+    solid(under * ~on_cloud, shadow)
+    for x, y, (body, light, dark) in fleet:
+        solid(cv.ellipse(x - 5, y - 5, x + 6, y + 6), dark)
+        solid(cv.ellipse(x - 5, y - 5, x + 5, y + 5), body)
+        solid(cv.ellipse(x - 3, y - 3, x, y), light)
+        # the knot and a bit of string: balloons, not balls
+        cv.rgb[y + 6, x - 1:x + 2] = dark
+        cv.rgb[y + 7:y + 10, x] = (200, 200, 204)
+    # one balloon bursts where a shot met it
+    bx, by = 80, 42
+    for ang in range(0, 360, 45):
+        r = np.radians(ang)
+        ex, ey = bx + 8 * np.cos(r), by + 8 * np.sin(r)
+        solid(cv.line([(bx, by), (ex, ey)], 1.6), (255, 180, 40))
+    solid(cv.ellipse(bx - 4, by - 4, bx + 4, by + 4), (255, 240, 150))
+    solid(cv.ellipse(bx - 2, by - 2, bx + 2, by + 2), (255, 255, 255))
+    for fx, fy in ((-9, -3), (8, -5), (-6, 7), (7, 6)):
+        cv.rgb[by + fy:by + fy + 2, bx + fx:bx + fx + 2] = (210, 20, 30)
+    text_on(cv, "100", bx + 10, by + 3, (255, 220, 60), shadow=(24, 50, 120))
+    # the shots on their way up
+    for y in (52, 62):
+        cv.rgb[y:y + 5, 79:81] = (255, 240, 150)
+        cv.rgb[y + 1:y + 4, 79:81] = (255, 255, 255)
+    # the rocket's shadow, then the rocket: red nose, white body, glass dome, fins, flame
+    rx, ry = 80, 70
+    solid(cv.poly([(rx + 4, ry + 3), (rx + 8, ry + 11), (rx + 8, ry + 25), (rx + 14, ry + 29),
+                   (rx - 6, ry + 29), (rx, ry + 25), (rx, ry + 11)]), shadow)
+    solid(cv.poly([(rx - 8, ry + 14), (rx - 3, ry + 10), (rx + 3, ry + 10), (rx + 8, ry + 14),
+                   (rx + 8, ry + 20), (rx - 8, ry + 20)]), (210, 20, 30))
+    solid(cv.rect(rx - 4, ry + 6, rx + 4, ry + 22), (230, 230, 236))
+    cv.rgb[ry + 6:ry + 22, rx + 2:rx + 4] = (160, 160, 168)
+    solid(cv.poly([(rx - 4, ry + 7), (rx, ry - 2), (rx + 4, ry + 7)]), (210, 20, 30))
+    solid(cv.ellipse(rx - 3, ry + 8, rx + 3, ry + 14), (40, 80, 170))
+    cv.rgb[ry + 9:ry + 11, rx - 2:rx] = (190, 225, 255)
+    solid(cv.poly([(rx - 4, ry + 22), (rx + 4, ry + 22), (rx + 2, ry + 26), (rx, ry + 30),
+                   (rx - 2, ry + 26)]), (240, 110, 10))
+    solid(cv.poly([(rx - 2, ry + 22), (rx + 2, ry + 22), (rx, ry + 27)]), (255, 240, 150))
     # status line
     cv.rgb[0:11] = (0, 0, 0)
     text_on(cv, "PONT 004200", 3, 2, (255, 255, 255), shadow=None)
