@@ -6,6 +6,12 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libzip-dev \
             libsdl2-image-dev unzip xvfb x11-apps xdotool libgtest-dev libgmock-dev libbenchmark-dev \
             clang libclang-rt-14-dev
+# The Windows reader (make windows): mingw-w64 to build it, wine to test it.
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
+                    wine wine64
+# The Debian package (make package) and its checks.
+DEBIAN_PACKAGES := dpkg-dev fakeroot lintian
+WINDOWS_DIR := build-windows
 
 # The fuzz targets (libFuzzer, clang only), each run for FUZZ_SECONDS on seeds
 # made from the sample issue; what a run finds lands in build-fuzz/fuzz-findings.
@@ -13,19 +19,45 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := pcx_fuzz layout_fuzz module_fuzz settings_fuzz script_fuzz search_fuzz
 FUZZ_DIR := build-fuzz
 
-.PHONY: build run test deps clean fuzz fuzz-build fuzz-smoke
+.PHONY: build run test deps clean fuzz fuzz-build fuzz-smoke windows windows-deps package package-deps
+
+# Installs those of the Debian packages $(1) that are missing.
+define install-missing
+@missing=""; for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+if [ -n "$$missing" ]; then \
+  echo "Installing:$$missing"; \
+  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO=sudo; fi; \
+  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+fi
+endef
 
 deps:
-	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
-	if [ -n "$$missing" ]; then \
-	  echo "Installing:$$missing"; \
-	  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO=sudo; fi; \
-	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
-	fi
+	$(call install-missing,$(PACKAGES))
+windows-deps:
+	$(call install-missing,$(WINDOWS_PACKAGES))
+package-deps:
+	$(call install-missing,$(DEBIAN_PACKAGES))
 
 build: deps
 	cmake --preset $(PRESET) >/dev/null
 	cmake --build --preset $(PRESET) -j $(JOBS)
+
+# The Windows reader, cross-built with the libraries made from Debian's
+# sources (cached in ~/.cache/velmorax), and its zip; the native build
+# supplies the generators of the font, the issue and the tunes.
+windows: build windows-deps
+	@libs=$$(tools/deps/windows_libs.sh) && \
+	cmake -S . -B $(WINDOWS_DIR) --toolchain tools/windows/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DVELMORAX_WINDOWS_LIBS="$$libs" -DVELMORAX_HOST_TOOLS=$(CURDIR)/build $(if $(CI),-DVELMORAX_WERROR=ON) >/dev/null
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+	cd $(WINDOWS_DIR) && cpack -G ZIP >/dev/null
+	@echo "windows: $(WINDOWS_DIR)/velmorax-windows.zip"
+
+# The Debian package of the reader, checked by lintian.
+package: build package-deps
+	cd build && cpack -G DEB >/dev/null
+	lintian --fail-on error,warning build/velmorax_*.deb
+	@echo "package: $$(ls build/velmorax_*.deb)"
 
 run: build
 	cd build/issue && ../velmorax
@@ -80,4 +112,4 @@ fuzz-smoke:
 	fi
 
 clean:
-	rm -rf build build-sanitize $(FUZZ_DIR)
+	rm -rf build build-sanitize $(FUZZ_DIR) $(WINDOWS_DIR)

@@ -10,9 +10,11 @@
 #include "driver/usage.h"
 #include "platform/close_signal.h"
 #include "platform/platform.h"
+#include "platform/system_console.h"
 
 int main(int argc, char** argv) {
   using namespace vmx;
+  platform::UseStartingConsole();
   if (argc > 1) {
     if (const std::string usage = driver::UsageFor(argv[1]); !usage.empty()) {
       std::fputs(usage.c_str(), stdout);

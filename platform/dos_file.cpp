@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -11,8 +12,26 @@
 
 namespace vmx::platform {
 
+namespace {
+
+// The magazine's files are bytes: Windows would turn line ends and stop at
+// a Ctrl+Z in text mode, and children must not inherit the handles.
+#ifdef _WIN32
+constexpr int kFileFlags = O_BINARY | O_NOINHERIT;
+using IoCount = unsigned int;  // what the C runtime's read and write take
+#else
+constexpr int kFileFlags = O_CLOEXEC;
+using IoCount = std::size_t;
+#endif
+// One call moves at most this much, which every C runtime's count can hold.
+constexpr std::size_t kMostPerCall = 1u << 30;
+
+IoCount CallCount(std::size_t remaining) { return static_cast<IoCount>(std::min(remaining, kMostPerCall)); }
+
+}  // namespace
+
 std::optional<DosFile> DosFile::Open(const std::string& path, Access access, int* error) {
-  const int flags = (access == Access::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  const int flags = (access == Access::kRead ? O_RDONLY : O_RDWR) | kFileFlags;
   const int fd = ::open(path.c_str(), flags);
   if (fd < 0) {
     if (error != nullptr) *error = errno;
@@ -28,7 +47,7 @@ std::optional<DosFile> DosFile::Open(const std::string& path, Access access, int
 }
 
 DosFile DosFile::Create(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | kFileFlags, 0644);
   if (fd < 0) DosFile(-1, path).Fail("create", errno);
   return DosFile(fd, path);
 }
@@ -59,7 +78,7 @@ void DosFile::Fail(const char* operation, int error) const {
 std::uint32_t DosFile::Read(std::span<std::uint8_t> buffer) {
   std::size_t got = 0;
   while (got < buffer.size()) {
-    const ssize_t n = ::read(fd_, buffer.data() + got, buffer.size() - got);
+    const ssize_t n = ::read(fd_, buffer.data() + got, CallCount(buffer.size() - got));
     if (n < 0) {
       if (errno == EINTR) continue;
       Fail("read", errno);
@@ -74,7 +93,7 @@ std::uint32_t DosFile::Read(std::span<std::uint8_t> buffer) {
 void DosFile::Write(std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(fd_, bytes.data() + done, CallCount(bytes.size() - done));
     if (n < 0) {
       if (errno == EINTR) continue;
       Fail("write", errno);

@@ -8,6 +8,10 @@
 #include <string_view>
 #include <system_error>
 
+#ifdef _WIN32
+#include <shlobj.h>
+#endif
+
 namespace vmx::platform {
 namespace fs = std::filesystem;
 
@@ -61,7 +65,11 @@ std::optional<fs::path> UserDirsEntry(const fs::path& file, const std::string& h
 
 std::string Stamp(std::time_t when) {
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &when);
+#else
   localtime_r(&when, &local);
+#endif
   char text[32];
   const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d-%H-%M-%S", &local);
   return std::string(text, n);
@@ -84,6 +92,19 @@ std::optional<std::string> ProcessEnvironment(const char* name) {
   return value == nullptr ? std::nullopt : std::optional<std::string>(value);
 }
 
+#ifdef _WIN32
+// Windows names the folder itself (the Pictures known folder, wherever the
+// user has moved it); the environment has no say there.
+std::optional<fs::path> PicturesFolder(const EnvironmentLookup&) {
+  PWSTR known = nullptr;
+  std::optional<fs::path> folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_DEFAULT, nullptr, &known)) && IsFolder(known)) {
+    folder = fs::path(known);
+  }
+  CoTaskMemFree(known);
+  return folder;
+}
+#else
 std::optional<fs::path> PicturesFolder(const EnvironmentLookup& lookup) {
   if (const auto named = NonEmpty(lookup, "XDG_PICTURES_DIR"); named && IsFolder(*named)) return fs::path(*named);
   const std::string home = NonEmpty(lookup, "HOME").value_or("");
@@ -100,6 +121,7 @@ std::optional<fs::path> PicturesFolder(const EnvironmentLookup& lookup) {
   if (!home.empty() && IsFolder(fs::path(home) / "Pictures")) return fs::path(home) / "Pictures";
   return std::nullopt;
 }
+#endif
 
 std::optional<fs::path> WriteScreenshot(const Platform& pc, const fs::path& folder, std::time_t when, TextPhase phase) {
   const bool text = pc.Mode() == VideoMode::kText;

@@ -21,7 +21,8 @@ std::optional<std::string> ProcessEnvironment(const char* name);
 
 // The reader's pictures folder: $XDG_PICTURES_DIR, else the one that
 // user-dirs.dirs of the configuration folder names, else ~/Pictures when
-// it exists; nullopt when there is none (the current folder is used then).
+// it exists; on Windows the Pictures known folder. nullopt when there is
+// none (the current folder is used then).
 std::optional<std::filesystem::path> PicturesFolder(const EnvironmentLookup& lookup);
 
 // Writes velmorax-YYYY-MM-DD-HH-MM-SS.png (with -2, -3 ... when that name is

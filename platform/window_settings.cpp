@@ -86,6 +86,13 @@ std::string FormatWindowSettings(const WindowSettings& settings) {
 }
 
 std::optional<fs::path> WindowSettingsPath(const EnvironmentLookup& lookup) {
+#ifdef _WIN32
+  // Windows keeps a user's settings of programs in the roaming application data.
+  if (const auto appData = lookup("APPDATA"); appData && fs::path(*appData).is_absolute()) {
+    return fs::path(*appData) / "velmorax" / "window.cfg";
+  }
+  return std::nullopt;
+#else
   // The configuration folder must be absolute; a relative one is to be ignored.
   if (const auto config = lookup("XDG_CONFIG_HOME"); config && fs::path(*config).is_absolute()) {
     return fs::path(*config) / "velmorax" / "window.cfg";
@@ -94,6 +101,7 @@ std::optional<fs::path> WindowSettingsPath(const EnvironmentLookup& lookup) {
     return fs::path(*home) / ".config" / "velmorax" / "window.cfg";
   }
   return std::nullopt;
+#endif
 }
 
 WindowSettings ReadWindowSettings(const fs::path& path) {

@@ -43,8 +43,9 @@ struct WindowSettings {
 WindowSettings ParseWindowSettings(std::string_view text);
 std::string FormatWindowSettings(const WindowSettings& settings);
 
-// $XDG_CONFIG_HOME/velmorax/window.cfg, else ~/.config/velmorax/window.cfg;
-// nullopt when the environment names neither folder.
+// $XDG_CONFIG_HOME/velmorax/window.cfg, else ~/.config/velmorax/window.cfg
+// (on Windows %APPDATA%\velmorax\window.cfg); nullopt when the environment
+// names no such folder.
 std::optional<std::filesystem::path> WindowSettingsPath(const EnvironmentLookup& lookup);
 // A missing or unreadable file remembers nothing.
 WindowSettings ReadWindowSettings(const std::filesystem::path& path);

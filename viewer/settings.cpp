@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "common/program_exit.h"
 #include "platform/dos_file.h"
@@ -76,8 +78,12 @@ void SaveSettings(const SettingsRecord& settings, const std::string& path) {
     std::remove(scratch.c_str());
     throw;
   }
-  if (std::rename(scratch.c_str(), path.c_str()) != 0) {
-    const int error = errno;
+  // The filesystem library's rename replaces an existing file on every
+  // system; the C library's does not on Windows.
+  std::error_code renamed;
+  std::filesystem::rename(scratch, path, renamed);
+  if (renamed) {
+    const int error = renamed.default_error_condition().value();
     std::remove(scratch.c_str());
     throw ProgramExit{error, path + ": rename: " + std::strerror(error)};
   }

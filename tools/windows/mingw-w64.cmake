@@ -1,0 +1,31 @@
+# Cross-building the reader for 64-bit Windows with mingw-w64's posix thread
+# flavour (the win32 one has no std::thread or std::mutex).
+#
+#   cmake -S . -B build-windows --toolchain tools/windows/mingw-w64.cmake \
+#         -DVELMORAX_WINDOWS_LIBS=<prefix of tools/deps/windows_libs.sh> \
+#         -DVELMORAX_HOST_TOOLS=<a native build folder>
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(VELMORAX_MINGW_TRIPLE x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${VELMORAX_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VELMORAX_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${VELMORAX_MINGW_TRIPLE}-windres)
+
+# The compiler checks link test programs; they need to see the libraries too.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VELMORAX_WINDOWS_LIBS)
+set(CMAKE_FIND_ROOT_PATH /usr/${VELMORAX_MINGW_TRIPLE} ${VELMORAX_WINDOWS_LIBS})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# pkg-config reads only the cross-built libraries' files.
+set(ENV{PKG_CONFIG_LIBDIR} ${VELMORAX_WINDOWS_LIBS}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
+# mingw's zlib comes as a DLL import library as well; the reader takes it static.
+set(ZLIB_USE_STATIC_LIBS ON)
+
+# One file to copy: the C and C++ runtimes and the thread library linked in.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+
+# Test programs run under wine, headless, with its own debug chatter off.
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all wine)
