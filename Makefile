@@ -47,7 +47,7 @@ build: deps
 # supplies the generators of the font, the issue and the tunes.
 windows: build windows-deps
 	@libs=$$(tools/deps/windows_libs.sh) && \
-	cmake -S . -B $(WINDOWS_DIR) --toolchain tools/windows/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+	cmake -S . -B $(WINDOWS_DIR) --toolchain tools/windows/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DVELMORAX_WINDOWS_LIBS="$$libs" -DVELMORAX_HOST_TOOLS=$(CURDIR)/build $(if $(CI),-DVELMORAX_WERROR=ON) >/dev/null
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 	cd $(WINDOWS_DIR) && cpack -G ZIP >/dev/null
@@ -62,10 +62,11 @@ package: build package-deps
 run: build
 	cd build/issue && ../velmorax
 
-# The whole suite, then the same suite built with the address and
+# The whole suite (with the Windows reader under wine and the Debian
+# package), then the same suite built with the address and
 # undefined-behaviour sanitizers, which fail on any report, then a short run
 # of every fuzz target.
-test: build
+test: build windows package
 	ctest --preset $(PRESET) -j $(JOBS)
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)

@@ -20,47 +20,9 @@ namespace {
 // More shots than anyone takes in one second.
 constexpr int kMostNamesPerSecond = 1000;
 
-std::optional<std::string> NonEmpty(const EnvironmentLookup& lookup, const char* name) {
-  std::optional<std::string> value = lookup(name);
-  if (value && value->empty()) value.reset();
-  return value;
-}
-
 bool IsFolder(const fs::path& path) {
   std::error_code error;
   return fs::is_directory(path, error);
-}
-
-// The value of XDG_PICTURES_DIR in a user-dirs.dirs file: a quoted path that
-// is absolute or starts with $HOME, written with shell escapes.
-std::optional<fs::path> UserDirsEntry(const fs::path& file, const std::string& home) {
-  std::ifstream in(file);
-  std::string line;
-  constexpr std::string_view kKey = "XDG_PICTURES_DIR=";
-  std::optional<fs::path> found;
-  while (std::getline(in, line)) {
-    std::string_view rest(line);
-    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-    if (!rest.starts_with(kKey)) continue;
-    rest.remove_prefix(kKey.size());
-    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.remove_suffix(1);
-    if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"') continue;
-    rest = rest.substr(1, rest.size() - 2);
-    std::string path;
-    if (rest.starts_with("$HOME")) {
-      if (home.empty()) continue;
-      path = home;
-      rest.remove_prefix(5);
-    } else if (!rest.starts_with("/")) {
-      continue;
-    }
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-      if (rest[i] == '\\' && i + 1 < rest.size()) ++i;
-      path.push_back(rest[i]);
-    }
-    found = fs::path(path);  // the last assignment counts, as in the shell
-  }
-  return found;
 }
 
 std::string Stamp(std::time_t when) {
@@ -105,6 +67,48 @@ std::optional<fs::path> PicturesFolder(const EnvironmentLookup&) {
   return folder;
 }
 #else
+namespace {
+
+std::optional<std::string> NonEmpty(const EnvironmentLookup& lookup, const char* name) {
+  std::optional<std::string> value = lookup(name);
+  if (value && value->empty()) value.reset();
+  return value;
+}
+
+// The value of XDG_PICTURES_DIR in a user-dirs.dirs file: a quoted path that
+// is absolute or starts with $HOME, written with shell escapes.
+std::optional<fs::path> UserDirsEntry(const fs::path& file, const std::string& home) {
+  std::ifstream in(file);
+  std::string line;
+  constexpr std::string_view kKey = "XDG_PICTURES_DIR=";
+  std::optional<fs::path> found;
+  while (std::getline(in, line)) {
+    std::string_view rest(line);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+    if (!rest.starts_with(kKey)) continue;
+    rest.remove_prefix(kKey.size());
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.remove_suffix(1);
+    if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"') continue;
+    rest = rest.substr(1, rest.size() - 2);
+    std::string path;
+    if (rest.starts_with("$HOME")) {
+      if (home.empty()) continue;
+      path = home;
+      rest.remove_prefix(5);
+    } else if (!rest.starts_with("/")) {
+      continue;
+    }
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      if (rest[i] == '\\' && i + 1 < rest.size()) ++i;
+      path.push_back(rest[i]);
+    }
+    found = fs::path(path);  // the last assignment counts, as in the shell
+  }
+  return found;
+}
+
+}  // namespace
+
 std::optional<fs::path> PicturesFolder(const EnvironmentLookup& lookup) {
   if (const auto named = NonEmpty(lookup, "XDG_PICTURES_DIR"); named && IsFolder(*named)) return fs::path(*named);
   const std::string home = NonEmpty(lookup, "HOME").value_or("");

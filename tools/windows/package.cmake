@@ -2,7 +2,7 @@
 # issue and the licence notices, all side by side, so that the magazine
 # starts in its own folder from a double click. `cpack -G ZIP` packs it.
 install(TARGETS velmorax RUNTIME DESTINATION .)
-install(FILES ${VELMORAX_XMP_DLL} DESTINATION .)
+install(FILES ${CMAKE_BINARY_DIR}/libxmp.dll DESTINATION .)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/issue/ DESTINATION . FILES_MATCHING PATTERN "VELMORAX.DAT" PATTERN "*.mod")
 install(FILES ${CMAKE_SOURCE_DIR}/tools/windows/LICENCES.txt DESTINATION .)
 install(DIRECTORY ${VELMORAX_WINDOWS_LIBS}/licences/ DESTINATION licences)
