@@ -4,7 +4,9 @@
 # the same exit code, the same standard output and, byte for byte, the same
 # files in that folder (screens, text dumps, exports, settings, the WAV, the
 # archive cut in small-memory mode). Then the zip, unpacked into an empty
-# folder, runs the tour in that folder with the native tour's result.
+# folder, runs the tour in that folder with the native tour's result; and the
+# screenshot key writes the native reader's picture into the Windows user's
+# Pictures folder.
 #
 #   headless_runs_test.sh NATIVE_BUILD WINDOWS_BUILD
 # Exit 77 (skipped) when the Windows build or wine is missing.
@@ -12,6 +14,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 native=$(cd "$1" && pwd)
 windows=$(cd "$2" && pwd)
+home=$HOME
 . "$here/wine_support.sh"
 need_windows_reader "$windows"
 
@@ -24,7 +27,7 @@ trap 'rm -rf "$scratch"' EXIT
 play() {
   reader=$1 issue=$2 folder=$3 script=$4 word=$5
   shift 5
-  [ -d "$folder" ] || { mkdir -p "$folder" && cp "$issue"/* "$folder"/; }
+  [ -d "$folder" ] || { mkdir -p "$folder" && cp -R "$issue"/. "$folder"/; }
   code=0
   # shellcheck disable=SC2086  # the reader command is words of its own
   (cd "$folder" && env VELMORAX_VIDEO=headless VELMORAX_INPUT="$here/$script" "$@" $reader $word \
@@ -36,7 +39,9 @@ play() {
 
 # name | script | first parameter | settings; a name twice is a second start
 # in the same folder. Every run ends normally, with exit code 0.
-cases='tour|tour.txt|NOSOUND|
+cases='help|leave.txt|--help|
+version|leave.txt|--version|
+tour|tour.txt|NOSOUND|
 small-memory|leave.txt|NOSOUND|VELMORAX_XMS_KB=none
 kiment|leave.txt|KIMENT|
 sound|sound.txt||VELMORAX_AUDIO=wav:music.wav
@@ -46,33 +51,26 @@ two-starts|tour.txt|NOSOUND|'
 passed=0 failed=0
 echo "$cases" | while IFS='|' read -r name script word settings; do
   # shellcheck disable=SC2086  # the settings are words of their own
-  play "$native/velmorax" "$native/issue" "$scratch/native/$name" "$script" "$word" $settings
+  HOME=$home play "$native/velmorax" "$native/issue" "$scratch/native/$name" "$script" "$word" $settings
   # shellcheck disable=SC2086
   play "wine $windows/velmorax.exe" "$windows/issue" "$scratch/wine/$name" "$script" "$word" $settings
 done
-# The zip: its reader in its own folder, as a double click starts it.
-zip="$windows/velmorax-windows.zip"
-unzipped="$scratch/wine/zip"
-mkdir -p "$unzipped"
-unzip -q "$zip" -d "$unzipped"
-unzip -Z1 "$zip" | sed 's|/$||' | sort >"$scratch/zip.contents"
-play "wine $unzipped/velmorax.exe" "" "$unzipped" tour.txt NOSOUND
-play "$native/velmorax" "$native/issue" "$scratch/native/zip" tour.txt NOSOUND
-# What the zip brought stays as it came; the rest must be the native run's.
-unzip -q "$zip" -d "$scratch/zip.fresh"
-for entry in $(cat "$scratch/zip.contents"); do
-  if [ -f "$scratch/zip.fresh/$entry" ] && ! cmp -s "$scratch/zip.fresh/$entry" "$unzipped/$entry"; then
-    [ -f "$scratch/native/zip/$entry" ] || echo "zip: the run changed its $entry" >>"$scratch/zip.problems"
-  fi
-done
-(cd "$unzipped" && find . -type f | sed 's|^\./||' | sort) | comm -23 - "$scratch/zip.contents" |
-  while read -r made; do
-    cmp -s "$unzipped/$made" "$scratch/native/zip/$made" || echo "zip: $made differs from the native run's" >>"$scratch/zip.problems"
-  done
-for made in $(cd "$scratch/native/zip" && ls); do
-  [ -f "$unzipped/$made" ] || echo "zip: the run made no $made" >>"$scratch/zip.problems"
-done
-rm -rf "$scratch/native/zip"  # compared here, not as a folder of the table
+# The zip, unpacked: its reader in its own folder, as a double click starts
+# it. The native reader runs in a folder unpacked from the zip as well.
+unzip -q "$windows/velmorax-windows.zip" -d "$scratch/unpacked"
+play "$native/velmorax" "$scratch/unpacked" "$scratch/native/zip" tour.txt NOSOUND
+play "wine $scratch/wine/zip/velmorax.exe" "$scratch/unpacked" "$scratch/wine/zip" tour.txt NOSOUND
+
+# The screenshot key: the same picture, in the Pictures folder of each.
+rm -f "$WINE_PICTURES"/velmorax-*.png
+mkdir "$scratch/native-pictures"
+XDG_PICTURES_DIR="$scratch/native-pictures" play "$native/velmorax" "$native/issue" "$scratch/native/shot" shot.txt NOSOUND
+play "wine $windows/velmorax.exe" "$windows/issue" "$scratch/wine/shot" shot.txt NOSOUND
+shot_native=$(ls "$scratch"/native-pictures/velmorax-*.png 2>/dev/null | head -n 1)
+shot_wine=$(ls "$WINE_PICTURES"/velmorax-*.png 2>/dev/null | head -n 1)
+shot_same=no
+[ -n "$shot_native" ] && [ -n "$shot_wine" ] && cmp -s "$shot_native" "$shot_wine" && shot_same=yes
+rm -f "$WINE_PICTURES"/velmorax-*.png
 
 for folder in "$scratch"/native/*; do
   [ -d "$folder" ] || continue
@@ -92,14 +90,11 @@ for folder in "$scratch"/native/*; do
     failed=$((failed + 1))
   fi
 done
-if [ -s "$scratch/zip.problems" ]; then
-  cat "$scratch/zip.problems"
-  failed=$((failed + 1))
-elif ! cmp -s "$scratch/native/zip.codes" "$unzipped.codes" || ! grep -qx 0 "$unzipped.codes"; then
-  echo "zip: exit code $(cat "$unzipped.codes"), the native run's $(cat "$scratch/native/zip.codes")"
-  failed=$((failed + 1))
-else
+if [ "$shot_same" = yes ]; then
   passed=$((passed + 1))
+else
+  echo "shot: the screenshot in the Windows Pictures folder (${shot_wine:-none}) is not the native one (${shot_native:-none})"
+  failed=$((failed + 1))
 fi
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

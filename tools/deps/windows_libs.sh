@@ -9,8 +9,17 @@
 # recipe; a finished prefix is reused.  SDL2 and libpng are static; libxmp is
 # a DLL that goes beside the reader, so a user can swap in a libxmp of their
 # own as its licence (LGPL) allows.  zlib is mingw-w64's own package.
+#
+#   tools/deps/windows_libs.sh --tests [CACHE_DIR]
+# makes, in CACHE_DIR/windows-test-libs/KEY/, what the unit suites need on
+# top: GoogleTest and libzip, both static.
 set -euo pipefail
 
+set_name=reader
+if [[ ${1:-} == --tests ]]; then
+  set_name=tests
+  shift
+fi
 cache=${1:-$HOME/.cache/velmorax}
 here=$(cd "$(dirname "$0")" && pwd)
 host=x86_64-w64-mingw32
@@ -57,18 +66,26 @@ for tool in $host-gcc-posix $host-g++-posix cmake make; do
 done
 [[ -f $mingw/lib/libz.a ]] || { echo "windows_libs.sh: $mingw/lib/libz.a is missing (libz-mingw-w64-dev)" >&2; exit 1; }
 
-sdl_version=$(native_version libsdl2-dev)
-xmp_version=$(native_version libxmp-dev)
-png_version=$(native_version libpng-dev)
-key="sdl2-$sdl_version-xmp-$xmp_version-png-$png_version-r$recipe"
-prefix="$cache/windows-libs/$key"
+if [[ $set_name == reader ]]; then
+  sdl_version=$(native_version libsdl2-dev)
+  xmp_version=$(native_version libxmp-dev)
+  png_version=$(native_version libpng-dev)
+  folder="$cache/windows-libs"
+  key="sdl2-$sdl_version-xmp-$xmp_version-png-$png_version-r$recipe"
+else
+  gtest_version=$(native_version libgtest-dev)
+  zip_version=$(native_version libzip-dev)
+  folder="$cache/windows-test-libs"
+  key="gtest-$gtest_version-zip-$zip_version-r$recipe"
+fi
+prefix="$folder/$key"
 if [[ -f $prefix/.done ]]; then
   echo "$prefix"
   exit 0
 fi
 
-mkdir -p "$cache/windows-libs"
-exec 7>"$cache/windows-libs/.lock"
+mkdir -p "$folder"
+exec 7>"$folder/.lock"
 flock 7
 if [[ -f $prefix/.done ]]; then
   echo "$prefix"
@@ -76,11 +93,8 @@ if [[ -f $prefix/.done ]]; then
 fi
 
 rm -rf "$prefix"
-work=$(mktemp -d "$cache/windows-libs/.build-XXXXXX")
+work=$(mktemp -d "$folder/.build-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-sdl_source=$(source_of libsdl2 libsdl2-dev "$sdl_version") || exit 1
-xmp_source=$(source_of libxmp libxmp-dev "$xmp_version") || exit 1
-png_source=$(source_of libpng1.6 libpng-dev "$png_version") || exit 1
 jobs=$(nproc)
 jobs=$((jobs > 6 ? 6 : jobs))
 log="$work/build.log"
@@ -114,6 +128,22 @@ cmake_lib() {
   step "installing $name" cmake --install "$work/$name"
 }
 
+if [[ $set_name == tests ]]; then
+  gtest_source=$(source_of googletest libgtest-dev "$gtest_version") || exit 1
+  zip_source=$(source_of libzip libzip-dev "$zip_version") || exit 1
+  cmake_lib googletest "$gtest_source" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+  cmake_lib libzip "$zip_source" -DBUILD_SHARED_LIBS=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
+    -DENABLE_OPENSSL=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF \
+    -DENABLE_WINDOWS_CRYPTO=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF \
+    -DZLIB_INCLUDE_DIR="$mingw/include" -DZLIB_LIBRARY="$mingw/lib/libz.a"
+  touch "$prefix/.done"
+  echo "$prefix"
+  exit 0
+fi
+
+sdl_source=$(source_of libsdl2 libsdl2-dev "$sdl_version") || exit 1
+xmp_source=$(source_of libxmp libxmp-dev "$xmp_version") || exit 1
+png_source=$(source_of libpng1.6 libpng-dev "$png_version") || exit 1
 cmake_lib SDL2 "$sdl_source" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
 cmake_lib libpng "$png_source" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
   -DZLIB_INCLUDE_DIR="$mingw/include" -DZLIB_LIBRARY="$mingw/lib/libz.a"
