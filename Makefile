@@ -12,6 +12,7 @@ WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-
 # The Debian package (make package) and its checks.
 DEBIAN_PACKAGES := dpkg-dev fakeroot lintian
 WINDOWS_DIR := build-windows
+WINDOWS_TESTS_DIR := build-windows-tests
 
 # The fuzz targets (libFuzzer, clang only), each run for FUZZ_SECONDS on seeds
 # made from the sample issue; what a run finds lands in build-fuzz/fuzz-findings.
@@ -19,7 +20,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := pcx_fuzz layout_fuzz module_fuzz settings_fuzz script_fuzz search_fuzz
 FUZZ_DIR := build-fuzz
 
-.PHONY: build run test deps clean fuzz fuzz-build fuzz-smoke windows windows-deps package package-deps
+.PHONY: build run test deps clean fuzz fuzz-build fuzz-smoke windows windows-deps windows-suites package package-deps
 
 # Installs those of the Debian packages $(1) that are missing.
 define install-missing
@@ -45,13 +46,23 @@ build: deps
 # The Windows reader, cross-built with the libraries made from Debian's
 # sources (cached in ~/.cache/velmorax), and its zip; the native build
 # supplies the generators of the font, the issue and the tunes.
+WINDOWS_CONFIGURE = cmake -S . --toolchain tools/windows/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELMORAX_HOST_TOOLS=$(CURDIR)/build $(if $(CI),-DVELMORAX_WERROR=ON)
 windows: build windows-deps
 	@libs=$$(tools/deps/windows_libs.sh) && \
-	cmake -S . -B $(WINDOWS_DIR) --toolchain tools/windows/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DVELMORAX_WINDOWS_LIBS="$$libs" -DVELMORAX_HOST_TOOLS=$(CURDIR)/build $(if $(CI),-DVELMORAX_WERROR=ON) >/dev/null
+	$(WINDOWS_CONFIGURE) -B $(WINDOWS_DIR) -DVELMORAX_TESTS=OFF -DVELMORAX_WINDOWS_LIBS="$$libs" >/dev/null
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 	cd $(WINDOWS_DIR) && cpack -G ZIP >/dev/null
 	@echo "windows: $(WINDOWS_DIR)/velmorax-windows.zip"
+
+# The unit suites that hold on every system, built for Windows and run
+# under wine.
+windows-suites: build windows-deps
+	@libs=$$(tools/deps/windows_libs.sh) && tests=$$(tools/deps/windows_libs.sh --tests) && \
+	$(WINDOWS_CONFIGURE) -B $(WINDOWS_TESTS_DIR) -DVELMORAX_TESTS=ON -DVELMORAX_WINDOWS_LIBS="$$libs" \
+	  -DVELMORAX_WINDOWS_TEST_LIBS="$$tests" >/dev/null
+	cmake --build $(WINDOWS_TESTS_DIR) -j $(JOBS)
+	ctest --test-dir $(WINDOWS_TESTS_DIR) -j $(JOBS) --output-on-failure
 
 # The Debian package of the reader, checked by lintian.
 package: build package-deps
@@ -63,11 +74,12 @@ run: build
 	cd build/issue && ../velmorax
 
 # The whole suite (with the Windows reader under wine and the Debian
-# package), then the same suite built with the address and
-# undefined-behaviour sanitizers, which fail on any report, then a short run
-# of every fuzz target.
+# package), the unit suites built for Windows under wine, then the same
+# suite built with the address and undefined-behaviour sanitizers, which
+# fail on any report, then a short run of every fuzz target.
 test: build windows package
 	ctest --preset $(PRESET) -j $(JOBS)
+	$(MAKE) --no-print-directory windows-suites
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
@@ -113,4 +125,4 @@ fuzz-smoke:
 	fi
 
 clean:
-	rm -rf build build-sanitize $(FUZZ_DIR) $(WINDOWS_DIR)
+	rm -rf build build-sanitize $(FUZZ_DIR) $(WINDOWS_DIR) $(WINDOWS_TESTS_DIR)

@@ -109,7 +109,7 @@ TEST(Attachments, ZipFilesHoldTheFolderAndReachTheirSize) {
   testing::ScratchFolder folder;
   fs::create_directories("att/src");
   std::ofstream("att/README.TXT") << "Olvass el!\n";
-  std::ofstream("att/src/MAIN.PAS") << "program Main; begin end.\n";
+  std::ofstream("att/src/MAIN.PAS", std::ios::binary) << "program Main; begin end.\n";  // one line end on every system
   const std::vector<std::uint8_t> natural = ZipFolder("att", std::nullopt);
   const std::vector<std::uint8_t> sized = ZipFolder("att", natural.size() + 100);
   EXPECT_EQ(sized.size(), natural.size() + 100);

@@ -5,9 +5,11 @@
 #include <map>
 
 #include "common/program_exit.h"
+#include "platform/dos_file.h"
 #include "platform/frame.h"
 #include "platform/headless/script.h"
 #include "platform/settings.h"
+#include "platform/window_settings.h"
 #include "tests/support/test_support.h"
 
 namespace vmx::platform {
@@ -222,6 +224,54 @@ TEST(ConventionalMemory, BlocksComeFromTheFreeMemory) {
   ASSERT_TRUE(memory.Allocate(30000));
   EXPECT_EQ(memory.LargestFreeBlock(), 20000u);
   EXPECT_FALSE(memory.Allocate(30000));
+}
+
+// The magazine's files hold bytes that a text mode would change: line ends,
+// and Ctrl+Z, which ends a text file for DOS and Windows.
+TEST(DosFiles, KeepEveryByteAsWritten) {
+  testing::ScratchFolder folder;
+  const std::vector<std::uint8_t> bytes = {'a', '\n', '\r', '\n', 0x1A, 'b', '\r', 0x00, 0xFF, '\n'};
+  DosFile out = DosFile::Create("BYTES.BIN");
+  out.Write(bytes);
+  out.Close();
+  EXPECT_EQ(testing::ReadFile("BYTES.BIN"), bytes);
+  std::optional<DosFile> in = DosFile::Open("BYTES.BIN", DosFile::Access::kRead);
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->Size(), bytes.size());
+  std::vector<std::uint8_t> back(bytes.size() + 4);
+  EXPECT_EQ(in->Read(back), bytes.size());
+  back.resize(bytes.size());
+  EXPECT_EQ(back, bytes);
+}
+
+// The window's settings go where the system keeps a user's settings: the
+// desktop's configuration folder, or on Windows the roaming application data.
+TEST(WindowSettingsPlace, TheSystemsOwnFolder) {
+  struct Case {
+    std::map<std::string, std::string> environment;
+    std::optional<std::filesystem::path> expected;
+  };
+  // clang-format off
+#ifdef _WIN32
+  const Case cases[] = {
+      {{{"APPDATA", "C:\\Users\\ann\\AppData\\Roaming"}, {"HOME", "C:\\home"}, {"XDG_CONFIG_HOME", "C:\\cfg"}},
+       std::filesystem::path("C:\\Users\\ann\\AppData\\Roaming") / "velmorax" / "window.cfg"},
+      {{{"HOME", "C:\\home"}, {"XDG_CONFIG_HOME", "C:\\cfg"}}, std::nullopt},
+      {{{"APPDATA", "Roaming"}}, std::nullopt},
+  };
+#else
+  const Case cases[] = {
+      {{{"HOME", "/home/ann"}, {"APPDATA", "/appdata"}}, std::filesystem::path("/home/ann/.config/velmorax/window.cfg")},
+      {{{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "/cfg"}}, std::filesystem::path("/cfg/velmorax/window.cfg")},
+      {{{"APPDATA", "/appdata"}}, std::nullopt},
+  };
+#endif
+  // clang-format on
+  for (const Case& c : cases) {
+    gEnvironment = c.environment;
+    EXPECT_EQ(WindowSettingsPath(Lookup), c.expected) << ::testing::PrintToString(c.environment);
+  }
+  gEnvironment.clear();
 }
 
 }  // namespace

@@ -14,7 +14,6 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 native=$(cd "$1" && pwd)
 windows=$(cd "$2" && pwd)
-home=$HOME
 . "$here/wine_support.sh"
 need_windows_reader "$windows"
 
@@ -51,21 +50,21 @@ two-starts|tour.txt|NOSOUND|'
 passed=0 failed=0
 echo "$cases" | while IFS='|' read -r name script word settings; do
   # shellcheck disable=SC2086  # the settings are words of their own
-  HOME=$home play "$native/velmorax" "$native/issue" "$scratch/native/$name" "$script" "$word" $settings
+  play "$native/velmorax" "$native/issue" "$scratch/native/$name" "$script" "$word" $settings
   # shellcheck disable=SC2086
-  play "wine $windows/velmorax.exe" "$windows/issue" "$scratch/wine/$name" "$script" "$word" $settings
+  play "$WINE $windows/velmorax.exe" "$windows/issue" "$scratch/wine/$name" "$script" "$word" $settings
 done
 # The zip, unpacked: its reader in its own folder, as a double click starts
 # it. The native reader runs in a folder unpacked from the zip as well.
 unzip -q "$windows/velmorax-windows.zip" -d "$scratch/unpacked"
 play "$native/velmorax" "$scratch/unpacked" "$scratch/native/zip" tour.txt NOSOUND
-play "wine $scratch/wine/zip/velmorax.exe" "$scratch/unpacked" "$scratch/wine/zip" tour.txt NOSOUND
+play "$WINE $scratch/wine/zip/velmorax.exe" "$scratch/unpacked" "$scratch/wine/zip" tour.txt NOSOUND
 
 # The screenshot key: the same picture, in the Pictures folder of each.
 rm -f "$WINE_PICTURES"/velmorax-*.png
 mkdir "$scratch/native-pictures"
 XDG_PICTURES_DIR="$scratch/native-pictures" play "$native/velmorax" "$native/issue" "$scratch/native/shot" shot.txt NOSOUND
-play "wine $windows/velmorax.exe" "$windows/issue" "$scratch/wine/shot" shot.txt NOSOUND
+play "$WINE $windows/velmorax.exe" "$windows/issue" "$scratch/wine/shot" shot.txt NOSOUND
 shot_native=$(ls "$scratch"/native-pictures/velmorax-*.png 2>/dev/null | head -n 1)
 shot_wine=$(ls "$WINE_PICTURES"/velmorax-*.png 2>/dev/null | head -n 1)
 shot_same=no

@@ -1,10 +1,7 @@
-# What the wine tests share: a wine prefix of the build folder's own, made
-# once (two tests making it at the same time would spoil it), and wine
-# without a display or its debug chatter. Its home is a folder of the build
-# as well, so the Windows user's Pictures folder, which wine links to the
-# home's, is WINE_PICTURES and never the real user's.
-
-# Ends the calling test as skipped unless the Windows reader and wine are there.
+# What the wine tests share. need_windows_reader BUILD ends the calling test
+# as skipped unless the Windows reader of BUILD and wine are there; then
+# WINE runs a program in BUILD's wine prefix, and WINE_PICTURES is the
+# Windows user's Pictures folder there.
 need_windows_reader() {
   if [ ! -f "$1/velmorax.exe" ]; then
     echo "skipped: no Windows build in $1 (make windows)"
@@ -14,15 +11,6 @@ need_windows_reader() {
     echo "skipped: wine is not installed (packages wine and wine64)"
     exit 77
   fi
-  WINEPREFIX="$1/wine"
-  WINEDEBUG=-all
-  HOME="$1/wine-home"
-  WINE_PICTURES="$HOME/Pictures"
-  export WINEPREFIX WINEDEBUG HOME
-  unset DISPLAY WAYLAND_DISPLAY XDG_PICTURES_DIR XDG_CONFIG_HOME
-  (
-    flock 9
-    mkdir -p "$WINE_PICTURES"
-    [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
-  ) 9>"$1/wine.lock"
+  WINE="sh $(cd "$(dirname "$0")/../.." && pwd)/tools/windows/wine.sh $1/wine"
+  WINE_PICTURES="$1/wine-home/Pictures"
 }

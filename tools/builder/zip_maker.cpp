@@ -33,12 +33,12 @@ std::vector<std::uint8_t> ReadFile(const fs::path& path) {
 std::vector<std::uint8_t> MakeZip(const fs::path& folder, const std::string& comment) {
   const fs::path scratch = fs::temp_directory_path() / fs::path("velmorax-zip-" + std::to_string(::getpid()) + ".zip");
   int error = 0;
-  zip_t* zip = zip_open(scratch.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  zip_t* zip = zip_open(scratch.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (zip == nullptr) throw BuildError(folder.string() + ": cannot make a ZIP file");
   // The release date, for every member.
   constexpr time_t kReleased = 859334400;  // 26 March 1997
   for (const fs::path& file : FilesOf(folder)) {
-    zip_source_t* source = zip_source_file(zip, (folder / file).c_str(), 0, -1);
+    zip_source_t* source = zip_source_file(zip, (folder / file).string().c_str(), 0, -1);
     const zip_int64_t index =
         source ? zip_file_add(zip, file.generic_string().c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_CP437) : -1;
     if (index < 0) {

@@ -4,6 +4,8 @@
 #   cmake -S . -B build-windows --toolchain tools/windows/mingw-w64.cmake \
 #         -DVELMORAX_WINDOWS_LIBS=<prefix of tools/deps/windows_libs.sh> \
 #         -DVELMORAX_HOST_TOOLS=<a native build folder>
+# and, for the unit suites, -DVELMORAX_WINDOWS_TEST_LIBS=<prefix of
+# tools/deps/windows_libs.sh --tests>.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(VELMORAX_MINGW_TRIPLE x86_64-w64-mingw32)
@@ -12,8 +14,8 @@ set(CMAKE_CXX_COMPILER ${VELMORAX_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${VELMORAX_MINGW_TRIPLE}-windres)
 
 # The compiler checks link test programs; they need to see the libraries too.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VELMORAX_WINDOWS_LIBS)
-set(CMAKE_FIND_ROOT_PATH /usr/${VELMORAX_MINGW_TRIPLE} ${VELMORAX_WINDOWS_LIBS})
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VELMORAX_WINDOWS_LIBS VELMORAX_WINDOWS_TEST_LIBS)
+set(CMAKE_FIND_ROOT_PATH /usr/${VELMORAX_MINGW_TRIPLE} ${VELMORAX_WINDOWS_LIBS} ${VELMORAX_WINDOWS_TEST_LIBS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
@@ -27,5 +29,5 @@ set(ZLIB_USE_STATIC_LIBS ON)
 # One file to copy: the C and C++ runtimes and the thread library linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
-# Test programs run under wine, headless, with its own debug chatter off.
-set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all wine)
+# Test programs run under wine, headless, in a wine prefix of the build folder.
+set(CMAKE_CROSSCOMPILING_EMULATOR sh ${CMAKE_CURRENT_LIST_DIR}/wine.sh ${CMAKE_BINARY_DIR}/wine)
