@@ -6,7 +6,7 @@
 # archive cut in small-memory mode). Then the zip, unpacked into an empty
 # folder, runs the tour in that folder with the native tour's result; and the
 # screenshot key writes the native reader's picture into the Windows user's
-# Pictures folder.
+# Pictures folder, and the banner reaches the terminal it was started from.
 #
 #   headless_runs_test.sh NATIVE_BUILD WINDOWS_BUILD
 # Exit 77 (skipped) when the Windows build or wine is missing.
@@ -71,6 +71,13 @@ shot_same=no
 [ -n "$shot_native" ] && [ -n "$shot_wine" ] && cmp -s "$shot_native" "$shot_wine" && shot_same=yes
 rm -f "$WINE_PICTURES"/velmorax-*.png
 
+# Started from a terminal, the lines reach it, in UTF-8 (script(1) makes the
+# terminal; wine's console draws with cursor moves, which are taken out).
+mkdir "$scratch/console"
+cp "$windows"/issue/* "$scratch/console"/
+console=$(cd "$scratch/console" && VELMORAX_VIDEO=headless VELMORAX_INPUT="$here/leave.txt" \
+  timeout 120 script -qc "$WINE $windows/velmorax.exe NOSOUND" /dev/null | tr -d '\r' | sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g')
+
 for folder in "$scratch"/native/*; do
   [ -d "$folder" ] || continue
   name=$(basename "$folder")
@@ -89,6 +96,14 @@ for folder in "$scratch"/native/*; do
     failed=$((failed + 1))
   fi
 done
+case $console in
+  *"PC-s lemezújság"*) passed=$((passed + 1)) ;;
+  *)
+    echo "console: the banner did not reach the terminal in UTF-8:"
+    echo "$console" | head -n 3
+    failed=$((failed + 1))
+    ;;
+esac
 if [ "$shot_same" = yes ]; then
   passed=$((passed + 1))
 else
