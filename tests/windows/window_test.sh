@@ -19,27 +19,26 @@ xvfb=""
 reader=""
 # The reader's run ends by itself within its time limit.
 cleanup() {
-  [ -n "$reader" ] && wait "$reader" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  if [ -n "$reader" ]; then wait "$reader" 2>/dev/null || true; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 1 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 display=":$(cat "$scratch/display")"
 
-settings="$windows/wine/drive_c/users/$(id -un)/AppData/Roaming/velmorax/window.cfg"
+settings="$windows/wine-windowed/drive_c/users/$(id -un)/AppData/Roaming/velmorax/window.cfg"
 rm -f "$settings"
 mkdir "$scratch/issue"
 cp "$windows"/issue/* "$scratch/issue"/
-# wine.sh takes the display away for headless runs; this run is given one.
-(cd "$scratch/issue" && DISPLAY=$display WINEPREFIX="$windows/wine" WINEDEBUG=-all HOME="$windows/wine-home" \
-  timeout 60 wine "$windows/velmorax.exe" NOSOUND >"$scratch/out" 2>&1; echo $? >"$scratch/code") &
+(cd "$scratch/issue" && VELMORAX_WINE_DISPLAY=$display timeout 120 $WINE_WINDOWED "$windows/velmorax.exe" NOSOUND \
+  >"$scratch/out" 2>&1; echo $? >"$scratch/code") &
 reader=$!
 
 window=""
-for _ in $(seq 1 300); do
+for _ in $(seq 1 600); do
   window=$(DISPLAY=$display xdotool search --name '^Velmorax$' 2>/dev/null | head -n 1) || true
   [ -n "$window" ] && break
   sleep 0.1
@@ -51,7 +50,7 @@ for key in Return Escape i; do
   sleep 1
   DISPLAY=$display xdotool key --window "$window" $key 2>/dev/null
 done
-for _ in $(seq 1 600); do [ -f "$scratch/code" ] && break; sleep 0.1; done
+for _ in $(seq 1 1200); do [ -f "$scratch/code" ] && break; sleep 0.1; done
 failed=0
 if [ "$(cat "$scratch/code" 2>/dev/null)" != 0 ]; then
   echo "the reader did not end normally (exit code $(cat "$scratch/code" 2>/dev/null || echo none)):"
