@@ -23,12 +23,12 @@ struct ButtonArea {
 };
 
 const ButtonArea kButtonAreas[] = {
-    {Button::kBack, {114, 180, 418, 450}, {8, 0}, {8, 0}},
+    {Button::kBack, {114, 180, 418, 450}, {character::kBackspace, 0}, {character::kBackspace, 0}},
     {Button::kMenu, {197, 270, 451, 470}, {'F', 0}, {'F', 0}},
     {Button::kLeft, {9, 40, 420, 465}, {0, scan::kPageUp}, {0, scan::kHome}},
     {Button::kRight, {56, 100, 420, 465}, {0, scan::kPageDown}, {0, scan::kEnd}},
     {Button::kSave, {474, 530, 419, 450}, {0, scan::kF2}, {0, scan::kF2}},
-    {Button::kDos, {560, 630, 445, 475}, {27, 0}, {27, 0}},
+    {Button::kDos, {560, 630, 445, 475}, {character::kEsc, 0}, {character::kEsc, 0}},
     {Button::kHelp, {284, 340, 419, 450}, {0, scan::kF1}, {0, scan::kF1}},
     {std::nullopt, {525, 576, 80, 96}, {'U', 0}, {'U', 0}},
     {std::nullopt, {41, 457, 80, 96}, {'K', 0}, {'K', 0}},
@@ -78,13 +78,13 @@ std::optional<Command> Poll(Viewer& v) {
     if (const ButtonHit b = ButtonAt(v, true); b.hit) command = b.command;
     if (kLeftStrip.Holds(pointer.x, pointer.y)) command = Command{0, scan::kPageUp};
     if (kRightStrip.Holds(pointer.x, pointer.y)) command = Command{0, scan::kPageDown};
-    if (HoverLink(v)) command = Command{13, 0};
+    if (HoverLink(v)) command = Command{character::kEnter, 0};
     if (command) return command;
   }
   if (graphics::MouseRightButton(v.pc, pointer)) {
     WaitForRelease(v, &graphics::MouseRightButton);
     const ButtonHit b = ButtonAt(v, false);
-    return b.hit ? b.command : Command{8, 0};
+    return b.hit ? b.command : Command{character::kBackspace, 0};
   }
   return std::nullopt;
 }

@@ -11,15 +11,13 @@
 #include "graphics/palette.h"
 #include "graphics/pointer.h"
 #include "viewer/generated_page.h"
+#include "viewer/input.h"
 
 namespace vmx::viewer {
 namespace {
 
 constexpr std::size_t kCountedPages = 1000;
 constexpr std::uint8_t kFullBlock = 219;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
 
 String255 Decimal(std::uint32_t n) { return String255(std::to_string(n)); }
 
@@ -194,14 +192,14 @@ bool SearchPrompt(Viewer& v) {
     if (key == 0) {
       // Keys without a character add nothing to the word.
       v.pc.ReadKey();
-    } else if (key == kBackspace) {
+    } else if (key == character::kBackspace) {
       word.RemoveLast();
     } else if (key >= 32) {
       word.Append(key);
     }
-  } while (key != kEnter && key != kEsc);
+  } while (key != character::kEnter && key != character::kEsc);
 
-  if (key == kEsc) {
+  if (key == character::kEsc) {
     v.page.headerTitle = kept;
     ShowHeaderTitle(v.View(), String255(kept), true);
     graphics::ShowPointer(v.g.screen, v.g.pointer);
