@@ -105,29 +105,6 @@ class StagedBackend : public platform::HeadlessBackend {
   std::size_t next_ = 0;
 };
 
-// A file-size limit stands in for a disk that is full: a write past it
-// fails with EFBIG, and SIGXFSZ is ignored, as the magazine itself does.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousSignal_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previousSignal_)(int) = SIG_DFL;
-};
-
 // The current folder takes no new files. Root passes every permission
 // check, so a root test runs as nobody while the folder is closed.
 class ReadOnlyFolder {
@@ -312,7 +289,7 @@ TEST_F(Faults, ADiskThatFillsUpStopsWithTheErrorAndKeepsEverythingWhole) {
   for (const Case& c : cases) {
     SetUp();
     const std::vector<std::string> arguments{c.before.empty() ? "nosoundkiment" : "nosound"};
-    std::optional<FileSizeLimit> full;
+    std::optional<testing::FileSizeLimit> full;
     if (c.before.empty()) full.emplace(c.limit);
     const Run run = Play({{c.before, [&] { full.emplace(c.limit); }}, {c.during}}, arguments,
                          c.small ? SmallMemory() : platform::Settings{});
@@ -390,7 +367,7 @@ TEST_F(Faults, AFolderThatTakesNoFilesStopsTheWritesAndKeepsEverythingWhole) {
       }
       run = Play(c.script, c.arguments);
     } else {
-      std::optional<FileSizeLimit> noWrites;
+      std::optional<testing::FileSizeLimit> noWrites;
       run = Play({{"", [&] { noWrites.emplace(0); }}, {c.script}}, c.arguments);
     }
     EXPECT_EQ(run.code, c.code) << c.what;
