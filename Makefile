@@ -5,7 +5,7 @@ PRESET := $(if $(CI),ci,default)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libzip-dev \
             libsdl2-image-dev unzip xvfb x11-apps xdotool libgtest-dev libgmock-dev libbenchmark-dev \
-            clang libclang-rt-14-dev
+            clang libclang-rt-14-dev clang-format git
 
 # The fuzz targets (libFuzzer, clang only), each run for FUZZ_SECONDS on seeds
 # made from the sample issue; what a run finds lands in build-fuzz/fuzz-findings.
@@ -13,7 +13,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := pcx_fuzz layout_fuzz module_fuzz settings_fuzz script_fuzz search_fuzz
 FUZZ_DIR := build-fuzz
 
-.PHONY: build run test deps clean fuzz fuzz-build fuzz-smoke
+.PHONY: build run test deps clean fuzz fuzz-build fuzz-smoke format-check
 
 deps:
 	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -30,15 +30,34 @@ build: deps
 run: build
 	cd build/issue && ../velmorax
 
-# The whole suite, then the same suite built with the address and
-# undefined-behaviour sanitizers, which fail on any report, then a short run
-# of every fuzz target.
+# The layout of the sources, the whole suite, then the same suite built with
+# the address and undefined-behaviour sanitizers, which fail on any report,
+# the sound's tests under the thread sanitizer (the mix runs on the device's
+# thread), then a short run of every fuzz target.
 test: build
+	$(MAKE) --no-print-directory format-check
 	ctest --preset $(PRESET) -j $(JOBS)
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz-smoke
+
+# Every C++ source and header as .clang-format lays it out. The issue's
+# attachments are content of the magazine and stay as their authors wrote them.
+format-check:
+	@files=$$(git ls-files '*.cpp' '*.h' ':!:issue/attachments/'); \
+	if ! clang-format --dry-run --Werror $$files >/dev/null 2>&1; then \
+	  for f in $$files; do \
+	    clang-format --dry-run --Werror "$$f" >/dev/null 2>&1 || \
+	      echo "format: $$f differs from .clang-format (clang-format -i $$f lays it out)"; \
+	  done; \
+	  clang-format --dry-run --Werror $$files 2>&1 | head -n 20; \
+	  exit 1; \
+	fi; \
+	echo "format: $$(echo $$files | wc -w) files as .clang-format lays them out"
 
 # A clang build folder of its own with the fuzz targets and their seeds.
 fuzz-build: deps
@@ -80,4 +99,4 @@ fuzz-smoke:
 	fi
 
 clean:
-	rm -rf build build-sanitize $(FUZZ_DIR)
+	rm -rf build build-sanitize build-tsan $(FUZZ_DIR)
