@@ -174,6 +174,25 @@ TEST(Dac, PortsTakeAnIndexThenThreeComponents) {
   EXPECT_EQ(pc->Dac()[255], (Rgb6{40, 50, 63}));
 }
 
+TEST(Dac, SixBitComponentsSpanTheWholeEightBitRangeInShots) {
+  struct Case {
+    std::uint8_t six, eight;
+  };
+  // Black stays black and full stays full; between them the top bits repeat below.
+  const Case cases[] = {{0, 0}, {1, 4}, {32, 130}, {63, 255}};
+  auto pc = testing::MakePc();
+  pc->VbeSetMode(kVesaMode640x480);
+  pc->OutPort(0x3C8, 10);
+  for (const Case& c : cases) {
+    for (int i = 0; i < 3; ++i) pc->OutPort(0x3C9, c.six);
+  }
+  const Frame frame = CaptureFrame(*pc);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::uint8_t eight = cases[i].eight;
+    EXPECT_EQ(frame.palette[10 + i], (std::array<std::uint8_t, 3>{eight, eight, eight})) << int(cases[i].six);
+  }
+}
+
 TEST(VideoWindow, AccessesLandAtBankTimes64KPlusPosition) {
   auto pc = testing::MakePc();
   pc->VbeSetMode(kVesaMode640x480);

@@ -43,8 +43,8 @@ void WaitForRelease(Viewer& v, bool (*button)(platform::Platform&, const graphic
 }
 
 bool LinkUnderPointer(const Viewer& v, const LinkRecord& link) {
-  const Area area{CellX(link.startColumn), CellX(link.endColumn), static_cast<std::uint16_t>(CellY(link.startLine)),
-                  static_cast<std::uint16_t>(116 + 16 * link.endLine)};
+  // Down to the top of the line after the link's last, that row included.
+  const Area area{CellX(link.startColumn), CellX(link.endColumn), CellY(link.startLine), CellY(link.endLine + 1)};
   return area.Holds(v.g.pointer.x, v.g.pointer.y);
 }
 

@@ -170,9 +170,9 @@ String255 SearchTitle(const ShortString<kLongestWord>& word) {
 
 void ShowWaitingLine(Viewer& v) {
   graphics::HideUiColours(v.pc);
-  for (unsigned row = 0; row < kBodyLines; ++row) {
+  for (unsigned line = 1; line <= kBodyLines; ++line) {
     for (unsigned column = 0; column < kColumns; ++column) {
-      graphics::DrawGlyph(v.g.screen, CellX(column), static_cast<std::uint16_t>(116 + 16 * row), 0, 0, kFullBlock);
+      graphics::DrawGlyph(v.g.screen, CellX(column), CellY(line), 0, 0, kFullBlock);
     }
   }
   graphics::DrawText(v.g.screen, 270, 220, graphics::kTextColour, 0, "Keresem....."_cp);

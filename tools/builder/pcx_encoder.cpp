@@ -150,15 +150,15 @@ IndexedImage ReadIndexedPng(const std::string& path) {
   return image;
 }
 
-std::optional<IndexedImage> SolidImage(const std::string& spec) {
-  if (!spec.starts_with("solid:")) return std::nullopt;
+std::optional<IndexedImage> SolidImage(const std::string& description) {
+  if (!description.starts_with("solid:")) return std::nullopt;
   IndexedImage image;
   unsigned colour = 0;
   char x = 0, colon = 0;
-  std::istringstream in(spec.substr(6));
+  std::istringstream in(description.substr(6));
   if (!(in >> image.width >> x >> image.height >> colon >> colour) || x != 'x' || colon != ':' || colour > 255 ||
       image.width < 1 || image.height < 1 || image.width > 4096 || image.height > 4096) {
-    throw BuildError("'" + spec + "': a solid picture is solid:WIDTHxHEIGHT:COLOUR");
+    throw BuildError("'" + description + "': a solid picture is solid:WIDTHxHEIGHT:COLOUR");
   }
   image.pixels.assign(static_cast<std::size_t>(image.width * image.height), static_cast<std::uint8_t>(colour));
   for (std::size_t i = 0; i < 256; ++i) {
