@@ -118,7 +118,7 @@ TEST(SdlSound, TunesAndVolumeChangeWhileTheDeviceMixes) {
 TEST(Window, TheScreenTakesWholeMultiplesWhereTheyFitAndKeepsItsShapeOtherwise) {
   struct Case {
     int width, height;
-    platform::Area area;
+    platform::WindowRect area;
   };
   const Case cases[] = {
       {640, 480, {0, 0, 640, 480}},        {1280, 960, {0, 0, 1280, 960}},
@@ -146,7 +146,7 @@ TEST(Window, WindowPointsMapToScreenPixelsAndStopAtTheEdges) {
       {"a window smaller than the screen", 500, 400, 500, 400, 250, 199, {320, 240, true}},
   };
   for (const Case& c : cases) {
-    const platform::Area area = platform::PictureArea(c.outputWidth, c.outputHeight);
+    const platform::WindowRect area = platform::PictureArea(c.outputWidth, c.outputHeight);
     const platform::WindowPoint p =
         platform::ToScreen(area, c.windowWidth, c.windowHeight, c.outputWidth, c.outputHeight, c.x, c.y);
     EXPECT_EQ(p.x, c.want.x) << c.what;
