@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <csignal>
 #include <filesystem>
@@ -22,6 +21,7 @@
 #include "driver/console.h"
 #include "platform/close_signal.h"
 #include "platform/sound/sound_kit.h"
+#include "tests/support/built_issue.h"
 #include "tests/support/test_support.h"
 #include "viewer/settings.h"
 
@@ -48,24 +48,6 @@ const archive::DirectoryEntry& Entry(const char* name) {
   return archive::IssueDirectory()[archive::FindEntry(archive::IssueDirectory(), Name12(name))];
 }
 std::uint32_t SlotStart(const char* name) { return archive::kBaseOffset + Entry(name).offset; }
-
-// Every stored file that the magazine never writes, as built: all but the
-// two generated pages.
-bool StoredFilesIntact(const Bytes& archive) {
-  const auto& d = archive::IssueDirectory();
-  const auto sums = archive::IssueChecksums();
-  for (std::size_t i = 1; i <= d.Count(); ++i) {
-    const auto& e = d[i];
-    if (e.name == "BOOKMARK.TXT" || e.name == "SEARCH.TXT") continue;
-    const std::size_t start = archive::kBaseOffset + std::size_t{e.offset};
-    if (archive.size() < start + e.size) return false;
-    Bytes plain(archive.begin() + static_cast<std::ptrdiff_t>(start),
-                archive.begin() + static_cast<std::ptrdiff_t>(start + e.size));
-    for (std::uint8_t& b : plain) b ^= archive::kArchiveKey;
-    if (crc32(0, plain.data(), static_cast<uInt>(plain.size())) != sums[i - 1]) return false;
-  }
-  return true;
-}
 
 // How the archive must look after a run.
 enum class ArchiveAfter {
@@ -215,11 +197,11 @@ class Faults : public ::testing::Test {
         break;
       case ArchiveAfter::kSlotsOnly:
         EXPECT_EQ(now.size(), archiveBefore.size()) << what;
-        EXPECT_TRUE(StoredFilesIntact(now)) << what << ": a stored file changed";
+        EXPECT_TRUE(testing::StoredFilesIntact(now)) << what << ": a stored file changed";
         break;
       case ArchiveAfter::kCut:
         EXPECT_EQ(now.size(), SlotStart("SEARCH.TXT") + 2u) << what;
-        EXPECT_TRUE(StoredFilesIntact(now)) << what << ": a stored file changed";
+        EXPECT_TRUE(testing::StoredFilesIntact(now)) << what << ": a stored file changed";
         break;
     }
   }

@@ -12,6 +12,7 @@
 
 #include "archive/issue_directory.h"
 #include "graphics/buttons.h"
+#include "tests/support/built_issue.h"
 #include "tests/support/test_support.h"
 #include "tools/builder/issue_builder.h"
 #include "tools/builder/pcx_encoder.h"
@@ -26,15 +27,9 @@ const fs::path kBuiltIssue = VELMORAX_BUILT_ISSUE;
 const fs::path kIssueSources = VELMORAX_ISSUE_SOURCES;
 
 std::vector<std::uint8_t> Stored(const std::string& name) {
-  static const std::vector<std::uint8_t> archive = [] {
-    std::ifstream in(kBuiltIssue / "VELMORAX.DAT", std::ios::binary);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    for (std::uint8_t& b : bytes) b ^= archive::kArchiveKey;
-    return bytes;
-  }();
-  const auto& e = IssueDirectory()[archive::FindEntry(IssueDirectory(), Name12(name))];
-  const auto start = archive.begin() + archive::kBaseOffset + e.offset;
-  return {start, start + e.size};
+  static const std::vector<std::uint8_t> archive = testing::PlainArchive(kBuiltIssue / "VELMORAX.DAT");
+  return testing::StoredBytes(archive, archive::FindEntry(IssueDirectory(), Name12(name)))
+      .value_or(std::vector<std::uint8_t>{});
 }
 
 std::string Type(const archive::DirectoryEntry& e) { return std::string(archive::NameType(e.name).View()); }
