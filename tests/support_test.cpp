@@ -6,7 +6,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/frame.h"
 #include "tests/support/golden.h"
@@ -68,6 +71,20 @@ TEST(Golden, AMismatchKeepsTheActualBesideTheReferenceUntilItMatchesAgain) {
     EXPECT_TRUE(c.compare(true));
     EXPECT_FALSE(fs::exists(actual)) << "a match leaves the old result behind";
   }
+}
+
+TEST(Png, ACutOffOrForeignFileReadsAsNothing) {
+  ScratchFolder folder;
+  ASSERT_TRUE(platform::WriteIndexedPng("whole.png", SmallFrame()));
+  const std::vector<std::uint8_t> whole = ReadFile("whole.png");
+  WriteFile("cut.png", std::span(whole).first(whole.size() - 20));
+  WriteText("text.png", "not a picture\n");
+  const std::optional<platform::Frame> read = ReadPng("whole.png");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->pixels, SmallFrame().pixels);
+  EXPECT_EQ(read->palette, SmallFrame().palette);
+  // A picture still being written is read while the window test waits for it.
+  for (const char* name : {"cut.png", "text.png", "missing.png"}) EXPECT_FALSE(ReadPng(name)) << name;
 }
 
 TEST(Golden, AMissingReferenceIsWrittenAndStillFails) {
