@@ -235,17 +235,9 @@ TEST(Window, TheMagazineOpensInARealWindowAsItDrawsHeadless) {
   const std::optional<Rgb> moved = ShotColours("moved.png");
   ASSERT_TRUE(title && menu && moved);
 
-  int display = 140;
-  while (display < 200 && (fs::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
-                           fs::exists("/tmp/.X" + std::to_string(display) + "-lock"))) {
-    ++display;
-  }
-  const std::string screen = ":" + std::to_string(display);
-  Background xvfb({OnPath("Xvfb")->string(), screen, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
-                  folder.Path());
-  const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(display);
-  for (int i = 0; i < 50 && xvfb.Running() && !fs::exists(socket); ++i) ::usleep(100'000);
-  if (!xvfb.Running() || !fs::exists(socket)) GTEST_SKIP() << "no X server could be started";
+  const testing::VirtualDisplay display(folder.Path());
+  if (display.Name().empty()) GTEST_SKIP() << "no X server could be started";
+  const std::string screen = display.Name();
   const std::string x = "DISPLAY=" + screen + " ";
   // The pointer stays off the window, so the magazine's own stays where it was reset.
   std::system((x + "xdotool mousemove 0 0").c_str());
@@ -320,17 +312,9 @@ TEST(DesktopWindow, TheThreeInARealWindow) {
   // Left on a display that is no longer there.
   testing::WriteText(settings, "x=5000\ny=40\nwidth=800\nheight=600\nfullscreen=0\n");
 
-  int display = 170;
-  while (display < 200 && (fs::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
-                           fs::exists("/tmp/.X" + std::to_string(display) + "-lock"))) {
-    ++display;
-  }
-  const std::string screen = ":" + std::to_string(display);
-  Background xvfb({"Xvfb", screen, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, folder.Path());
-  const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(display);
-  if (!WaitUntil([&] { return !xvfb.Running() || fs::exists(socket); }) || !xvfb.Running()) {
-    GTEST_SKIP() << "no X server could be started";
-  }
+  const testing::VirtualDisplay display(folder.Path());
+  if (display.Name().empty()) GTEST_SKIP() << "no X server could be started";
+  const std::string screen = display.Name();
   const std::string x = "DISPLAY=" + screen + " xdotool ";
 
   Background magazine(
