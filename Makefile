@@ -5,7 +5,7 @@ PRESET := $(if $(CI),ci,default)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libzip-dev \
             libsdl2-image-dev unzip xvfb x11-apps xdotool libgtest-dev libgmock-dev libbenchmark-dev \
-            clang libclang-rt-14-dev
+            clang libclang-rt-14-dev clang-format git
 # The Windows reader (make windows): mingw-w64 to build it, wine to test it.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
                     wine wine64
@@ -20,7 +20,8 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := pcx_fuzz layout_fuzz module_fuzz settings_fuzz script_fuzz search_fuzz
 FUZZ_DIR := build-fuzz
 
-.PHONY: build run test deps clean fuzz fuzz-build fuzz-smoke windows windows-deps windows-suites package package-deps
+.PHONY: build run test deps clean fuzz fuzz-build fuzz-smoke format-check windows windows-deps windows-suites package \
+        package-deps
 
 # Installs those of the Debian packages $(1) that are missing.
 define install-missing
@@ -73,17 +74,37 @@ package: build package-deps
 run: build
 	cd build/issue && ../velmorax
 
-# The whole suite (with the Windows reader under wine and the Debian
-# package), the unit suites built for Windows under wine, then the same
-# suite built with the address and undefined-behaviour sanitizers, which
-# fail on any report, then a short run of every fuzz target.
+# The layout of the sources, the whole suite (with the Windows reader under
+# wine and the Debian package), the unit suites built for Windows under
+# wine, then the same suite built with the address and undefined-behaviour
+# sanitizers, which fail on any report, the sound's tests under the thread
+# sanitizer (the mix runs on the device's thread), then a short run of every
+# fuzz target.
 test: build windows package
+	$(MAKE) --no-print-directory format-check
 	ctest --preset $(PRESET) -j $(JOBS)
 	$(MAKE) --no-print-directory windows-suites
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz-smoke
+
+# Every C++ source and header as .clang-format lays it out. The issue's
+# attachments are content of the magazine and stay as their authors wrote them.
+format-check:
+	@files=$$(git ls-files '*.cpp' '*.h' ':!:issue/attachments/'); \
+	if ! clang-format --dry-run --Werror $$files >/dev/null 2>&1; then \
+	  for f in $$files; do \
+	    clang-format --dry-run --Werror "$$f" >/dev/null 2>&1 || \
+	      echo "format: $$f differs from .clang-format (clang-format -i $$f lays it out)"; \
+	  done; \
+	  clang-format --dry-run --Werror $$files 2>&1 | head -n 20; \
+	  exit 1; \
+	fi; \
+	echo "format: $$(echo $$files | wc -w) files as .clang-format lays them out"
 
 # A clang build folder of its own with the fuzz targets and their seeds.
 fuzz-build: deps
@@ -125,4 +146,4 @@ fuzz-smoke:
 	fi
 
 clean:
-	rm -rf build build-sanitize $(FUZZ_DIR) $(WINDOWS_DIR) $(WINDOWS_TESTS_DIR)
+	rm -rf build build-sanitize build-tsan $(FUZZ_DIR) $(WINDOWS_DIR) $(WINDOWS_TESTS_DIR)

@@ -18,14 +18,14 @@ int main(int argc, char** argv) {
   if (argc > 1) {
     if (const std::string usage = driver::UsageFor(argv[1]); !usage.empty()) {
       std::fputs(usage.c_str(), stdout);
-      return 0;
+      return kExitNormal;
     }
   }
   platform::InstallCloseSignals();
   const platform::SettingsResult settings = platform::SettingsFromEnvironment();
   if (!settings.error.empty()) {
     std::fprintf(stderr, "velmorax: %s\n", settings.error.c_str());
-    return 251;
+    return kExitBadSettings;
   }
   try {
     platform::Platform pc(settings.settings, platform::MakeBackend(settings.settings));

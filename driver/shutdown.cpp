@@ -47,7 +47,7 @@ int RunMagazine(platform::Platform& pc, const std::vector<std::string>& argument
     // Closing the window ends the magazine as a confirmed exit does.
   }
   ShutDown(m);
-  return 0;
+  return kExitNormal;
 }
 
 }  // namespace vmx::driver

@@ -91,7 +91,7 @@ void RunKimentBatch(Magazine& m) {
   PrintEmptyLine(m.pc);
   PrintLine(m.pc, " A cikkek kimentése folyamatban.... "_cp);
   archive::ExportAllArticles(m.store);
-  throw ProgramExit{0, {}};
+  throw ProgramExit{kExitNormal, {}};
 }
 
 }  // namespace vmx::driver

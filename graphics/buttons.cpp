@@ -6,45 +6,16 @@
 #include "archive/directory.h"
 #include "graphics/pcx.h"
 #include "graphics/pointer.h"
+#include "graphics/screen_area.h"
 
 namespace vmx::graphics {
 namespace {
 
-struct Look {
-  std::string_view picture;
-  std::uint16_t x;
-  std::uint16_t y;
-};
-
-// Pressed (B_, also shown while the button is unavailable) and released
-// (K_) looks, in the order of `Button`. Most pairs sit a few pixels apart.
-struct ButtonLooks {
-  Look pressed;
-  Look released;
-};
-
-constexpr std::array<ButtonLooks, 7> kButtons = {{
-    {{"B_BACK.PCX", 110, 417}, {"K_BACK.PCX", 114, 418}},
-    {{"B_MENU.PCX", 195, 450}, {"K_MENU.PCX", 196, 451}},
-    {{"B_BAL.PCX", 5, 424}, {"K_BAL.PCX", 9, 423}},
-    {{"B_JOBB.PCX", 54, 426}, {"K_JOBB.PCX", 57, 427}},
-    {{"B_SAVE.PCX", 472, 420}, {"K_SAVE.PCX", 474, 419}},
-    {{"B_DOS.PCX", 559, 444}, {"K_DOS.PCX", 560, 445}},
-    {{"B_HELP.PCX", 284, 419}, {"K_HELP.PCX", 284, 419}},
-}};
-static_assert(kButtons.size() == static_cast<std::size_t>(Button::kHelp) + 1);
-
-// Screen rectangles, bounds included.
-struct Area {
-  std::uint16_t left, top, right, bottom;
-  bool Holds(std::uint16_t x, std::uint16_t y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-};
-
 constexpr std::string_view kExitBox = "KILEP.PCX";
 constexpr std::uint16_t kExitBoxX = 200;
 constexpr std::uint16_t kExitBoxY = 200;
-constexpr Area kYesArea = {345, 215, 370, 245};
-constexpr Area kNoArea = {380, 215, 400, 245};
+constexpr ScreenArea kYesArea = {345, 215, 370, 245};
+constexpr ScreenArea kNoArea = {380, 215, 400, 245};
 constexpr std::uint8_t kYes = 'I';  // igen
 constexpr std::uint8_t kNo = 'N';
 constexpr std::uint8_t kArrow = 1;

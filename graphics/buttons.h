@@ -2,10 +2,39 @@
 // The seven picture buttons along the bottom of the screen, each drawn only
 // when its look changes, and the exit confirmation box.
 
+#include <array>
+#include <cstdint>
+#include <string_view>
+
 #include "archive/store.h"
 #include "graphics/graphics.h"
 
 namespace vmx::graphics {
+
+// Where each look of a button is drawn: its picture's top left corner.
+struct Look {
+  std::string_view picture;
+  std::uint16_t x;
+  std::uint16_t y;
+};
+
+// Pressed (B_, also shown while the button is unavailable) and released
+// (K_) looks, in the order of `Button`. Most pairs sit a few pixels apart.
+struct ButtonLooks {
+  Look pressed;
+  Look released;
+};
+
+inline constexpr std::array<ButtonLooks, 7> kButtons = {{
+    {{"B_BACK.PCX", 110, 417}, {"K_BACK.PCX", 114, 418}},
+    {{"B_MENU.PCX", 195, 450}, {"K_MENU.PCX", 196, 451}},
+    {{"B_BAL.PCX", 5, 424}, {"K_BAL.PCX", 9, 423}},
+    {{"B_JOBB.PCX", 54, 426}, {"K_JOBB.PCX", 57, 427}},
+    {{"B_SAVE.PCX", 472, 420}, {"K_SAVE.PCX", 474, 419}},
+    {{"B_DOS.PCX", 559, 444}, {"K_DOS.PCX", 560, 445}},
+    {{"B_HELP.PCX", 284, 419}, {"K_HELP.PCX", 284, 419}},
+}};
+static_assert(kButtons.size() == static_cast<std::size_t>(Button::kHelp) + 1);
 
 // Pressed true: the B_ picture (pressed or unavailable); false: the K_ picture.
 void ShowButton(Graphics& g, archive::Store& store, Button button, bool pressed);

@@ -20,7 +20,7 @@ inline constexpr std::uint8_t kLinkColour = 225;
 inline constexpr std::uint8_t kHighlightColour = 226;  // behind the selected link
 inline constexpr std::uint8_t kHeaderColour = 230;     // also markup colour 4
 
-// Entry i stands for palette index 223 + i; only entry 1 ever changes.
+// `entries[i]` is palette index 224 + i; only `entries[0]`, the text grey, changes.
 struct UiColourTable {
   // clang-format off
   std::array<Rgb8, 7> entries = {{

@@ -5,6 +5,7 @@
 #include "archive/export.h"
 #include "archive/page_reader.h"
 #include "graphics/pointer.h"
+#include "platform/keys.h"
 
 namespace vmx::graphics {
 namespace {
@@ -20,7 +21,6 @@ constexpr std::uint8_t kCountBase = 192;
 constexpr std::uint16_t kWidestPicture = 640;
 constexpr std::uint16_t kLowResWidth = 320;
 constexpr std::uint16_t kLowResHeight = 200;
-constexpr std::uint8_t kF2Scan = 0x3C;
 
 struct OpenedPicture {
   std::size_t index = 0;
@@ -169,7 +169,7 @@ void PictureWait(Graphics& g, archive::Store& store, const Name12& name) {
     if (pc.KeyPressed()) {
       // Both halves of an extended key are read together, so that the scan
       // code never reaches the viewer as a character of its own.
-      if (pc.ReadKey() == 0 && pc.ReadKey() == kF2Scan) archive::ExtractStoredFile(store, name);
+      if (pc.ReadKey() == 0 && pc.ReadKey() == platform::scan::kF2) archive::ExtractStoredFile(store, name);
       return;
     }
     // The press ends the wait; its release is the next reader's business.

@@ -47,7 +47,7 @@ void SetUpSound(platform::Platform& pc, Music& music) {
     PrintLine(pc, BannerText());
     pc.ConsoleEndLine();
     PrintLine(pc, kConfigurationAborted);
-    throw ProgramExit{0, {}};
+    throw ProgramExit{kExitNormal, {}};
   }
   Check(kit, kit.SaveConfiguration(kSoundSettingsFile));
 }
@@ -86,7 +86,7 @@ bool StartTune(platform::Platform& pc, Music& music, const String255& fileName) 
     pc.BiosSetVideoMode(platform::kBiosTextMode);
     PrintLine(pc, kUnknownFormat);
     kit.Close();
-    throw ProgramExit{0, {}};
+    throw ProgramExit{kExitNormal, {}};
   }
 
   kit.Start();

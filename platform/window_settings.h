@@ -13,6 +13,7 @@
 
 namespace vmx::platform {
 
+// A rectangle as origin and size, in display or window pixels.
 struct WindowRect {
   int x = 0, y = 0, w = 0, h = 0;
   bool operator==(const WindowRect&) const = default;

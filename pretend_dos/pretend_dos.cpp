@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/code_page.h"
+#include "platform/keys.h"
 
 namespace vmx::pretend_dos {
 namespace {
@@ -24,9 +25,6 @@ constexpr std::uint8_t kLastCell = 0xB8;
 
 // The screen appears in steps, as a real file manager's did on a slow disk.
 constexpr std::uint32_t kStepPauseMs = 200;
-
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kScanF9 = 0x43, kScanUp = 0x48, kScanPageUp = 0x49, kScanDown = 0x50, kScanPageDown = 0x51;
 
 // Rows and columns count from 1 here, as the screen's layout is drawn up.
 constexpr int kPromptRow = 24, kPromptColumn = 4;  // the cursor, just after "C:\"
@@ -234,7 +232,7 @@ KeyCode ReadKeyCode(Platform& pc, bool& scanFollows) {
   return code;
 }
 
-bool IsEsc(KeyCode code) { return !code.scan && code.value == kEsc; }
+bool IsEsc(KeyCode code) { return !code.scan && code.value == platform::character::kEsc; }
 
 // The menu bar's "Right" lights up; nothing else answers until Esc.
 void RunPretendMenu(Platform& pc, bool& scanFollows) {
@@ -279,30 +277,30 @@ void RunPretendFileManager(Platform& pc) {
     const KeyCode code = ReadKeyCode(pc, scanFollows);
     if (code.scan) {
       switch (code.value) {
-        case kScanPageDown:
+        case platform::scan::kPageDown:
           previous = selection;
           selection = kFileCount;
           break;
-        case kScanDown:
+        case platform::scan::kDown:
           previous = selection;
           selection = std::min(selection + 1, kFileCount);
           break;
-        case kScanPageUp:
+        case platform::scan::kPageUp:
           previous = selection;
           selection = 1;
           break;
-        case kScanUp:
+        case platform::scan::kUp:
           previous = selection;
           selection = std::max(selection - 1, 1);
           break;
-        case kScanF9:
+        case platform::scan::kF9:
           RunPretendMenu(pc, scanFollows);
           break;
         default:
           break;
       }
     } else {
-      leaving = code.value == kEsc;
+      leaving = code.value == platform::character::kEsc;
     }
     WriteListEntry(pc, previous, kPanel);
   }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -197,12 +195,7 @@ TEST_F(ExportFixture, AFullDiskStopsTheProgramAndLeavesNoShortFile) {
   const auto archive = testing::WriteArchive(
       {testing::Raw("BIG.ZIP", Pattern(100000, 10)), testing::Page("HOSSZU.TXT", "T\n" + std::string(70000, 'x'))});
   testing::TestStore t = testing::OpenStore(archive, Mode::kExtended);
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit limit = old;
-  limit.rlim_cur = 50000;
-  setrlimit(RLIMIT_FSIZE, &limit);
+  std::optional<testing::FileSizeLimit> full(50000);
   int bigCode = 0, articleCode = 0;
   try {
     ExtractStoredFile(t.store(), Name12("BIG.ZIP"));
@@ -214,7 +207,7 @@ TEST_F(ExportFixture, AFullDiskStopsTheProgramAndLeavesNoShortFile) {
   } catch (const ProgramExit& e) {
     articleCode = e.code;
   }
-  setrlimit(RLIMIT_FSIZE, &old);
+  full.reset();
   EXPECT_EQ(bigCode, EFBIG);
   EXPECT_EQ(articleCode, EFBIG);
   EXPECT_FALSE(fs::exists("BIG.ZIP"));

@@ -1,7 +1,5 @@
 // Whole runs of the magazine on the sample issue, replayed from input
-// scripts; the screens are compared with checked-in pictures. A missing
-// picture is written from the run, and the test fails until a person has
-// looked at it and checked it in.
+// scripts; the screens are compared with checked-in pictures.
 
 #include <gtest/gtest.h>
 
@@ -10,8 +8,8 @@
 #include <set>
 
 #include "archive/issue_directory.h"
+#include "tests/support/golden.h"
 #include "tests/support/test_support.h"
-#include "tools/builder/pcx_encoder.h"
 #include "viewer/settings.h"
 
 namespace vmx {
@@ -21,14 +19,6 @@ namespace fs = std::filesystem;
 
 const fs::path kBuiltIssue = VELMORAX_BUILT_ISSUE;
 const fs::path kGolden = VELMORAX_GOLDEN;
-
-struct Screen {
-  tools::IndexedImage image;
-  bool operator==(const Screen& o) const {
-    return image.width == o.image.width && image.height == o.image.height && image.pixels == o.image.pixels &&
-           image.palette == o.image.palette;
-  }
-};
 
 class Reading : public ::testing::Test {
  protected:
@@ -42,16 +32,8 @@ class Reading : public ::testing::Test {
     const driver::ArchiveSettings archive{archive::IssueDirectory(), archive::kBaseOffset, archive::kArchiveKey};
     testing::CapturedStdout([&] { code = testing::RunToEnd(*pc, arguments, archive); });
   }
-  Screen Shot(const std::string& name) { return {tools::ReadIndexedPng((folder.Path() / (name + ".png")).string())}; }
-  void ExpectGolden(const std::string& name) {
-    const fs::path golden = kGolden / (name + ".png");
-    if (!fs::exists(golden)) {
-      fs::copy_file(folder.Path() / (name + ".png"), golden);
-      ADD_FAILURE() << "no reference for " << name << "; written to " << golden << ": look at it, then check it in";
-      return;
-    }
-    EXPECT_TRUE(Shot(name) == Screen{tools::ReadIndexedPng(golden.string())}) << name << " differs from " << golden;
-  }
+  fs::path Shot(const std::string& name) const { return folder.Path() / (name + ".png"); }
+  void ExpectGolden(const std::string& name) { testing::ExpectGoldenPicture(kGolden / (name + ".png"), Shot(name)); }
 };
 
 TEST_F(Reading, FollowingALinkAndComingBackShowsTheSameScreen) {
@@ -63,8 +45,8 @@ TEST_F(Reading, FollowingALinkAndComingBackShowsTheSameScreen) {
       "key Esc\nkey i\n");
   EXPECT_EQ(code, 0);
   for (const char* name : {"title", "menu", "article"}) ExpectGolden(name);
-  EXPECT_TRUE(Shot("article_back") == Shot("article"));
-  EXPECT_TRUE(Shot("article_no") == Shot("article"));
+  EXPECT_TRUE(testing::SamePicture(Shot("article_back"), Shot("article")));
+  EXPECT_TRUE(testing::SamePicture(Shot("article_no"), Shot("article")));
 }
 
 TEST_F(Reading, AFullScreenPictureAndTheWayBack) {
@@ -91,7 +73,7 @@ TEST_F(Reading, ASearchFromTheMainMenuAndAResultFollowed) {
       "key Enter\nshot result\nkey Backspace\nshot search_back\nkey Esc\nkey i\n");
   EXPECT_EQ(code, 0);
   for (const char* name : {"search", "result"}) ExpectGolden(name);
-  EXPECT_TRUE(Shot("search_back") == Shot("search"));
+  EXPECT_TRUE(testing::SamePicture(Shot("search_back"), Shot("search")));
 }
 
 TEST_F(Reading, ABookmarkOutlivesTheRun) {
@@ -105,7 +87,7 @@ TEST_F(Reading, ABookmarkOutlivesTheRun) {
   Play("key Enter\nkey `\nshot bookmarks\nkey 3\nshot followed\nkey Esc\nkey i\n");
   EXPECT_EQ(code, 0);
   ExpectGolden("bookmarks");
-  EXPECT_TRUE(Shot("followed") == Shot("bookmarked"));
+  EXPECT_TRUE(testing::SamePicture(Shot("followed"), Shot("bookmarked")));
 }
 
 TEST_F(Reading, APageWithoutLinksKeepsTheLinkNumberItWasGiven) {

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <csignal>
 #include <filesystem>
@@ -22,6 +21,7 @@
 #include "driver/console.h"
 #include "platform/close_signal.h"
 #include "platform/sound/sound_kit.h"
+#include "tests/support/built_issue.h"
 #include "tests/support/test_support.h"
 #include "viewer/settings.h"
 
@@ -48,24 +48,6 @@ const archive::DirectoryEntry& Entry(const char* name) {
   return archive::IssueDirectory()[archive::FindEntry(archive::IssueDirectory(), Name12(name))];
 }
 std::uint32_t SlotStart(const char* name) { return archive::kBaseOffset + Entry(name).offset; }
-
-// Every stored file that the magazine never writes, as built: all but the
-// two generated pages.
-bool StoredFilesIntact(const Bytes& archive) {
-  const auto& d = archive::IssueDirectory();
-  const auto sums = archive::IssueChecksums();
-  for (std::size_t i = 1; i <= d.Count(); ++i) {
-    const auto& e = d[i];
-    if (e.name == "BOOKMARK.TXT" || e.name == "SEARCH.TXT") continue;
-    const std::size_t start = archive::kBaseOffset + std::size_t{e.offset};
-    if (archive.size() < start + e.size) return false;
-    Bytes plain(archive.begin() + static_cast<std::ptrdiff_t>(start),
-                archive.begin() + static_cast<std::ptrdiff_t>(start + e.size));
-    for (std::uint8_t& b : plain) b ^= archive::kArchiveKey;
-    if (crc32(0, plain.data(), static_cast<uInt>(plain.size())) != sums[i - 1]) return false;
-  }
-  return true;
-}
 
 // How the archive must look after a run.
 enum class ArchiveAfter {
@@ -103,29 +85,6 @@ class StagedBackend : public platform::HeadlessBackend {
   std::size_t total_;
   std::vector<std::pair<std::size_t, std::function<void()>>> hooks_;
   std::size_t next_ = 0;
-};
-
-// A file-size limit stands in for a disk that is full: a write past it
-// fails with EFBIG, and SIGXFSZ is ignored, as the magazine itself does.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousSignal_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previousSignal_)(int) = SIG_DFL;
 };
 
 // The current folder takes no new files. Root passes every permission
@@ -238,11 +197,11 @@ class Faults : public ::testing::Test {
         break;
       case ArchiveAfter::kSlotsOnly:
         EXPECT_EQ(now.size(), archiveBefore.size()) << what;
-        EXPECT_TRUE(StoredFilesIntact(now)) << what << ": a stored file changed";
+        EXPECT_TRUE(testing::StoredFilesIntact(now)) << what << ": a stored file changed";
         break;
       case ArchiveAfter::kCut:
         EXPECT_EQ(now.size(), SlotStart("SEARCH.TXT") + 2u) << what;
-        EXPECT_TRUE(StoredFilesIntact(now)) << what << ": a stored file changed";
+        EXPECT_TRUE(testing::StoredFilesIntact(now)) << what << ": a stored file changed";
         break;
     }
   }
@@ -312,7 +271,7 @@ TEST_F(Faults, ADiskThatFillsUpStopsWithTheErrorAndKeepsEverythingWhole) {
   for (const Case& c : cases) {
     SetUp();
     const std::vector<std::string> arguments{c.before.empty() ? "nosoundkiment" : "nosound"};
-    std::optional<FileSizeLimit> full;
+    std::optional<testing::FileSizeLimit> full;
     if (c.before.empty()) full.emplace(c.limit);
     const Run run = Play({{c.before, [&] { full.emplace(c.limit); }}, {c.during}}, arguments,
                          c.small ? SmallMemory() : platform::Settings{});
@@ -390,7 +349,7 @@ TEST_F(Faults, AFolderThatTakesNoFilesStopsTheWritesAndKeepsEverythingWhole) {
       }
       run = Play(c.script, c.arguments);
     } else {
-      std::optional<FileSizeLimit> noWrites;
+      std::optional<testing::FileSizeLimit> noWrites;
       run = Play({{"", [&] { noWrites.emplace(0); }}, {c.script}}, c.arguments);
     }
     EXPECT_EQ(run.code, c.code) << c.what;

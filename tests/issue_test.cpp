@@ -11,6 +11,8 @@
 #include <set>
 
 #include "archive/issue_directory.h"
+#include "graphics/buttons.h"
+#include "tests/support/built_issue.h"
 #include "tests/support/test_support.h"
 #include "tools/builder/issue_builder.h"
 #include "tools/builder/pcx_encoder.h"
@@ -25,15 +27,9 @@ const fs::path kBuiltIssue = VELMORAX_BUILT_ISSUE;
 const fs::path kIssueSources = VELMORAX_ISSUE_SOURCES;
 
 std::vector<std::uint8_t> Stored(const std::string& name) {
-  static const std::vector<std::uint8_t> archive = [] {
-    std::ifstream in(kBuiltIssue / "VELMORAX.DAT", std::ios::binary);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    for (std::uint8_t& b : bytes) b ^= archive::kArchiveKey;
-    return bytes;
-  }();
-  const auto& e = IssueDirectory()[archive::FindEntry(IssueDirectory(), Name12(name))];
-  const auto start = archive.begin() + archive::kBaseOffset + e.offset;
-  return {start, start + e.size};
+  static const std::vector<std::uint8_t> archive = testing::PlainArchive(kBuiltIssue / "VELMORAX.DAT");
+  return testing::StoredBytes(archive, archive::FindEntry(IssueDirectory(), Name12(name)))
+      .value_or(std::vector<std::uint8_t>{});
 }
 
 std::string Type(const archive::DirectoryEntry& e) { return std::string(archive::NameType(e.name).View()); }
@@ -148,6 +144,30 @@ TEST(Issue, EveryLinkAndMarkerNamesAStoredFileAndEveryGalleryItemIsReachable) {
     if (!interface) {
       EXPECT_TRUE(linked.contains(name)) << name << " is reached from no page";
     }
+  }
+}
+
+// A stored picture's width and height, from its PCX header.
+std::pair<int, int> PictureSize(const std::string& name) {
+  const std::vector<std::uint8_t> pcx = Stored(name);
+  const auto word = [&](std::size_t at) { return pcx[at] | (pcx[at + 1] << 8); };
+  return {word(8) - word(4) + 1, word(10) - word(6) + 1};
+}
+
+TEST(Issue, EachButtonsTwoLooksEndAtTheSameCornerOnTheScreen) {
+  // A button pressed in sinks towards its lower right corner, so both looks
+  // end there; a look that ended elsewhere would leave the other's edge behind.
+  for (const graphics::ButtonLooks& button : graphics::kButtons) {
+    SCOPED_TRACE(std::string(button.released.picture));
+    std::pair<int, int> corners[2];
+    for (int i = 0; i < 2; ++i) {
+      const graphics::Look& look = i == 0 ? button.pressed : button.released;
+      const auto [width, height] = PictureSize(std::string(look.picture));
+      corners[i] = {look.x + width - 1, look.y + height - 1};
+      EXPECT_LT(corners[i].first, 640) << look.picture;
+      EXPECT_LT(corners[i].second, 480) << look.picture;
+    }
+    EXPECT_EQ(corners[0], corners[1]) << "the pressed look ends elsewhere than the released one";
   }
 }
 

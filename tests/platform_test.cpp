@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -8,6 +11,7 @@
 #include "platform/dos_file.h"
 #include "platform/frame.h"
 #include "platform/headless/script.h"
+#include "platform/screenshot.h"
 #include "platform/settings.h"
 #include "platform/window_settings.h"
 #include "tests/support/test_support.h"
@@ -171,6 +175,25 @@ TEST(Dac, PortsTakeAnIndexThenThreeComponents) {
   EXPECT_EQ(pc->Dac()[255], (Rgb6{40, 50, 63}));
 }
 
+TEST(Dac, SixBitComponentsSpanTheWholeEightBitRangeInShots) {
+  struct Case {
+    std::uint8_t six, eight;
+  };
+  // Black stays black and full stays full; between them the top bits repeat below.
+  const Case cases[] = {{0, 0}, {1, 4}, {32, 130}, {63, 255}};
+  auto pc = testing::MakePc();
+  pc->VbeSetMode(kVesaMode640x480);
+  pc->OutPort(0x3C8, 10);
+  for (const Case& c : cases) {
+    for (int i = 0; i < 3; ++i) pc->OutPort(0x3C9, c.six);
+  }
+  const Frame frame = CaptureFrame(*pc);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::uint8_t eight = cases[i].eight;
+    EXPECT_EQ(frame.palette[10 + i], (std::array<std::uint8_t, 3>{eight, eight, eight})) << int(cases[i].six);
+  }
+}
+
 TEST(VideoWindow, AccessesLandAtBankTimes64KPlusPosition) {
   auto pc = testing::MakePc();
   pc->VbeSetMode(kVesaMode640x480);
@@ -276,3 +299,331 @@ TEST(WindowSettingsPlace, TheSystemsOwnFolder) {
 
 }  // namespace
 }  // namespace vmx::platform
+
+// What a reader on today's desktop has beside the magazine: the screenshot
+// key, copying the screen, and the window that opens where it was left.
+namespace vmx {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Frame;
+using testing::ReadPng;
+using testing::ReadText;
+using testing::ScopedVariable;
+using testing::WriteText;
+
+// The screen of each kind the magazine shows: a picture with a palette of
+// its own, and the text screen with a Hungarian letter and a blinking cell.
+void DrawGraphicsScreen(platform::Platform& pc) {
+  pc.VbeSetMode(platform::kVesaMode640x480);
+  auto video = pc.VideoMemory();
+  for (std::size_t i = 0; i < 640 * 480; ++i) video[i] = static_cast<std::uint8_t>((i * 7 + i / 640) & 0xFF);
+  pc.OutPort(0x3C8, 200);
+  for (const std::uint8_t c : std::array<std::uint8_t, 6>{63, 10, 0, 1, 2, 3}) pc.OutPort(0x3C9, c);
+}
+
+void DrawTextScreen(platform::Platform& pc) {
+  pc.BiosSetVideoMode(platform::kBiosTextMode);
+  pc.SetTextCell(0, 0, 'C', 0x07);
+  pc.SetTextCell(0, 1, ':', 0x07);
+  pc.SetTextCell(0, 2, 0x8F, 0x8F);  // Á, blinking
+  pc.SetTextCell(24, 79, 'z', 0x1E);
+}
+
+constexpr std::time_t kWhen = 1'797'944'707;  // 2026-12-22 13:05:07 UTC
+constexpr const char* kStem = "velmorax-2026-12-22-13-05-07";
+
+// --- the screenshot key
+
+TEST(Screenshot, TheFileHoldsTheExactScreenWithItsPalette) {
+  testing::ScratchFolder folder;
+  const ScopedVariable utc("TZ", "UTC0");
+  struct Case {
+    const char* what;
+    void (*draw)(platform::Platform&);
+    bool text;
+  };
+  for (const Case& c : {Case{"graphics", DrawGraphicsScreen, false}, Case{"text", DrawTextScreen, true}}) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = folder.Path() / c.what;
+    fs::create_directories(out);
+    auto pc = testing::MakePc();
+    c.draw(*pc);
+    const auto written = platform::WriteScreenshot(*pc, out, kWhen);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, out / (std::string(kStem) + ".png"));
+    const std::optional<Frame> png = ReadPng(*written);
+    ASSERT_TRUE(png);
+    const Frame screen = platform::CaptureFrame(*pc);
+    EXPECT_EQ(png->width, 640);
+    EXPECT_EQ(png->height, c.text ? 400 : 480);  // 25 rows of 16
+    EXPECT_TRUE(png->pixels == screen.pixels);
+    EXPECT_TRUE(png->palette == screen.palette);
+    const fs::path dump = out / (std::string(kStem) + ".txt");
+    EXPECT_EQ(fs::exists(dump), c.text);
+    if (c.text) {
+      const std::string text = ReadText(dump);
+      EXPECT_EQ(text, platform::TextScreenDump(*pc));
+      EXPECT_TRUE(text.starts_with("C:Á "));
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
+    }
+  }
+  // The graphics screen's own colour 200, not the text screen's.
+  EXPECT_EQ(ReadPng(folder.Path() / "graphics" / (std::string(kStem) + ".png"))->palette[200],
+            (std::array<std::uint8_t, 3>{255, 40, 0}));
+}
+
+TEST(Screenshot, ATakenNameGetsTheNextNumber) {
+  const ScopedVariable utc("TZ", "UTC0");
+  const std::string stem = kStem;
+  struct Case {
+    const char* what;
+    bool text;
+    std::vector<std::string> existing;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"free", false, {}, stem},
+      {"picture taken", false, {stem + ".png"}, stem + "-2"},
+      {"two taken", false, {stem + ".png", stem + "-2.png"}, stem + "-3"},
+      // On the text screen the pair shares one name: a lone text file takes it too.
+      {"text taken", true, {stem + ".txt"}, stem + "-2"},
+      {"text of another kind", false, {stem + ".txt"}, stem},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ScratchFolder folder;
+    for (const std::string& name : c.existing) WriteText(folder.Path() / name, "taken");
+    auto pc = testing::MakePc();
+    (c.text ? DrawTextScreen : DrawGraphicsScreen)(*pc);
+    const auto written = platform::WriteScreenshot(*pc, folder.Path(), kWhen);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->filename(), c.expected + ".png");
+    if (c.text) {
+      EXPECT_EQ(ReadText(folder.Path() / (c.expected + ".txt")), platform::TextScreenDump(*pc));
+    }
+    for (const std::string& name : c.existing) EXPECT_EQ(ReadText(folder.Path() / name), "taken") << name;
+  }
+}
+
+TEST(Screenshot, AFolderThatCannotBeWrittenIsOnlyReported) {
+  testing::ScratchFolder folder;
+  WriteText(folder.Path() / "plain-file", "x");
+  auto pc = testing::MakePc();
+  DrawGraphicsScreen(*pc);
+  ::testing::internal::CaptureStderr();
+  const auto written = platform::WriteScreenshot(*pc, folder.Path() / "plain-file", kWhen);
+  const std::string error = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(written);
+  EXPECT_NE(error.find("plain-file"), std::string::npos) << error;
+}
+
+TEST(Screenshot, ThePicturesFolder) {
+  testing::ScratchFolder folder;
+  const fs::path home = folder.Path() / "home";
+  const fs::path elsewhere = folder.Path() / "elsewhere";
+  for (const fs::path& p : {home / "Pictures", home / "Képek", elsewhere / "shots", elsewhere / "config"}) {
+    fs::create_directories(p);
+  }
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> env;
+    std::string userDirs;  // in the configuration folder the case names
+    std::optional<fs::path> expected;
+  };
+  const Case cases[] = {
+      {"named outright", {{"HOME", home}, {"XDG_PICTURES_DIR", elsewhere / "shots"}}, "", elsewhere / "shots"},
+      {"from user-dirs",
+       {{"HOME", home}},
+       "# written by xdg-user-dirs\nXDG_PICTURES_DIR=\"$HOME/Képek\"\n",
+       home / "Képek"},
+      {"user-dirs in XDG_CONFIG_HOME",
+       {{"HOME", home}, {"XDG_CONFIG_HOME", elsewhere / "config"}},
+       "XDG_PICTURES_DIR=\"" + (elsewhere / "shots").string() + "\"\n",
+       elsewhere / "shots"},
+      {"user-dirs names a missing folder", {{"HOME", home}}, "XDG_PICTURES_DIR=\"$HOME/Nincs\"\n", home / "Pictures"},
+      {"a named folder that is missing", {{"HOME", home}, {"XDG_PICTURES_DIR", home / "Nincs"}}, "", home / "Pictures"},
+      {"only ~/Pictures", {{"HOME", home}}, "", home / "Pictures"},
+      {"none at all", {{"HOME", folder.Path() / "empty-home"}}, "", std::nullopt},
+      {"no home", {}, "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path config =
+        c.env.contains("XDG_CONFIG_HOME") ? fs::path(c.env.at("XDG_CONFIG_HOME")) : home / ".config";
+    fs::remove_all(home / ".config");
+    fs::remove(elsewhere / "config" / "user-dirs.dirs");
+    if (!c.userDirs.empty()) WriteText(config / "user-dirs.dirs", c.userDirs);
+    const auto lookup = [&](const char* name) -> std::optional<std::string> {
+      const auto it = c.env.find(name);
+      return it == c.env.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    EXPECT_EQ(platform::PicturesFolder(lookup), c.expected);
+  }
+}
+
+// --- copying the screen
+
+TEST(Copy, TheTextScreenIsCopiedAsItStands) {
+  auto pc = testing::MakePc("key Ctrl+C\n");
+  pc->SetCopyText([] { return std::string("a page that is not on the screen"); });
+  DrawTextScreen(*pc);
+  EXPECT_THROW(pc->ReadKey(), ProgramExit);
+  const std::string text = pc->Clipboard();
+  EXPECT_TRUE(text.starts_with("C:Á\n\n")) << text;
+  EXPECT_TRUE(text.ends_with("\n" + std::string(79, ' ') + "z\n"));
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
+}
+
+TEST(Copy, F12AndCtrlCNeverReachTheKeyboard) {
+  testing::ScratchFolder folder;
+  const ScopedVariable pictures("XDG_PICTURES_DIR", folder.Path().string());
+  auto pc = testing::MakePc("key F12\nkey Ctrl+C\nkey x\n");
+  DrawGraphicsScreen(*pc);
+  EXPECT_EQ(pc->ReadKey(), 'x');
+  int shots = 0;
+  for (const auto& file : fs::directory_iterator(folder.Path())) {
+    shots += file.path().filename().string().starts_with("velmorax-") && file.path().extension() == ".png";
+  }
+  EXPECT_EQ(shots, 1);
+  EXPECT_EQ(pc->Clipboard(), "");  // nothing to copy on a screen that is no page
+}
+
+// --- the remembered window
+
+TEST(WindowSettings, TheFileAsWrittenAndAsFoundDamaged) {
+  using platform::WindowSettings;
+  const WindowSettings full{platform::WindowPosition{-1200, 40}, platform::WindowSize{1280, 960}, true};
+  struct Case {
+    const char* what;
+    std::string text;
+    WindowSettings expected;
+  };
+  const Case cases[] = {
+      {"as written", platform::FormatWindowSettings(full), full},
+      {"in any order, with blanks and unknown keys",
+       " fullscreen = 1\nwidth=1280\r\ntheme=dark\nheight=960\ny=40\nx=-1200\n", full},
+      {"half a position", "x=10\nwidth=800\nheight=600\n", {std::nullopt, platform::WindowSize{800, 600}, false}},
+      {"empty", "", {}},
+      {"not a number", "x=10\ny=ten\nwidth=800\nheight=600\n", {}},
+      {"a size too small", "width=10\nheight=600\n", {}},
+      {"full screen neither 0 nor 1", "fullscreen=2\n", {}},
+      {"a line without =", "x=10\ny=10\ngarbage\n", {}},
+      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(platform::ParseWindowSettings(c.text) == c.expected) << c.what;
+  }
+}
+
+TEST(WindowSettings, WrittenWholeIntoTheConfigurationFolder) {
+  testing::ScratchFolder folder;
+  const auto lookup = [&](const char* name) -> std::optional<std::string> {
+    if (std::string_view(name) == "HOME") return (folder.Path() / "home").string();
+    return std::nullopt;
+  };
+  const std::optional<fs::path> path = platform::WindowSettingsPath(lookup);
+  ASSERT_TRUE(path);
+  EXPECT_EQ(*path, folder.Path() / "home" / ".config" / "velmorax" / "window.cfg");
+  EXPECT_TRUE(platform::ReadWindowSettings(*path) == platform::WindowSettings{});  // none yet
+
+  const platform::WindowSettings left{platform::WindowPosition{100, 50}, platform::WindowSize{1920, 1440}, false};
+  ASSERT_TRUE(platform::WriteWindowSettings(*path, left));
+  ASSERT_TRUE(platform::WriteWindowSettings(*path, left));  // replacing works as well
+  EXPECT_TRUE(platform::ReadWindowSettings(*path) == left);
+  EXPECT_EQ(std::distance(fs::directory_iterator(path->parent_path()), fs::directory_iterator{}), 1)
+      << "a temporary file stayed behind";
+
+  // A folder that cannot be made is reported, and the magazine goes on.
+  WriteText(folder.Path() / "blocked", "a file where the folder should be");
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(platform::WriteWindowSettings(folder.Path() / "blocked" / "velmorax" / "window.cfg", left));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("blocked"), std::string::npos);
+
+  const auto configHome = [&](const char* name) -> std::optional<std::string> {
+    if (std::string_view(name) == "XDG_CONFIG_HOME") return (folder.Path() / "cfg").string();
+    return lookup(name);
+  };
+  EXPECT_EQ(platform::WindowSettingsPath(configHome), folder.Path() / "cfg" / "velmorax" / "window.cfg");
+  EXPECT_EQ(platform::WindowSettingsPath([](const char*) { return std::optional<std::string>(); }), std::nullopt);
+}
+
+TEST(WindowSettings, WhereTheWindowOpens) {
+  using platform::WindowPosition;
+  using platform::WindowRect;
+  using platform::WindowSize;
+  const std::vector<WindowRect> twoDisplays = {{0, 0, 1920, 1080}, {1920, 0, 2560, 1440}};
+  const std::vector<WindowRect> laptopOnly = {{0, 0, 1920, 1080}};
+  const WindowSize fitted{1280, 960};
+  struct Case {
+    const char* what;
+    platform::WindowSettings remembered;
+    int scale;
+    std::vector<WindowRect> displays;
+    WindowSize size;
+    std::optional<WindowPosition> position;
+    bool fullScreen;
+  };
+  const Case cases[] = {
+      {"nothing remembered", {}, 0, twoDisplays, fitted, std::nullopt, false},
+      {"on the second display",
+       {WindowPosition{2000, 100}, WindowSize{1920, 1440}, true},
+       0,
+       twoDisplays,
+       {1920, 1440},
+       WindowPosition{2000, 100},
+       true},
+      {"the second display is gone",
+       {WindowPosition{2000, 100}, WindowSize{1920, 1440}, false},
+       0,
+       laptopOnly,
+       {1920, 1440},
+       std::nullopt,
+       false},
+      {"hanging a little off the left edge",
+       {WindowPosition{-300, 20}, WindowSize{640, 480}, false},
+       0,
+       laptopOnly,
+       {640, 480},
+       WindowPosition{-300, 20},
+       false},
+      {"only a sliver left on the display",
+       {WindowPosition{1900, 20}, WindowSize{640, 480}, false},
+       0,
+       laptopOnly,
+       {640, 480},
+       std::nullopt,
+       false},
+      {"the title above every display",
+       {WindowPosition{100, -500}, WindowSize{640, 480}, false},
+       0,
+       laptopOnly,
+       {640, 480},
+       std::nullopt,
+       false},
+      {"VELMORAX_SCALE wins over the size",
+       {WindowPosition{10, 10}, WindowSize{1920, 1440}, false},
+       2,
+       laptopOnly,
+       {1280, 960},
+       WindowPosition{10, 10},
+       false},
+      {"no displays reported",
+       {WindowPosition{10, 10}, WindowSize{640, 480}, false},
+       0,
+       {},
+       {640, 480},
+       std::nullopt,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const platform::WindowPlacement place = platform::PlaceWindow(c.remembered, c.scale, fitted, c.displays);
+    EXPECT_EQ(place.size, c.size);
+    EXPECT_EQ(place.position, c.position);
+    EXPECT_EQ(place.fullScreen, c.fullScreen);
+  }
+}
+
+}  // namespace
+}  // namespace vmx

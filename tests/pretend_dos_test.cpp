@@ -12,6 +12,7 @@
 
 #include "platform/frame.h"
 #include "platform/keys.h"
+#include "tests/support/golden.h"
 #include "tests/support/test_support.h"
 
 namespace vmx::pretend_dos {
@@ -102,17 +103,6 @@ std::vector<std::string> Lines(const std::string& text) {
 
 const fs::path kGoldenFolder = fs::path(__FILE__).parent_path() / "golden" / "pretend_dos";
 
-// The checked-in screen; a missing one is written for a person to look at.
-std::string Golden(const std::string& name, const std::string& actual) {
-  const fs::path path = kGoldenFolder / name;
-  if (!fs::exists(path)) {
-    fs::create_directories(kGoldenFolder);
-    std::ofstream(path, std::ios::binary) << actual;
-    ADD_FAILURE() << "no reference screen; wrote " << path;
-  }
-  return ReadText(path);
-}
-
 constexpr std::uint16_t kClearedCell = 0x0720;
 constexpr std::uint8_t kBar = 0x30, kPanel = 0x1B;
 
@@ -120,7 +110,7 @@ TEST(PretendDosDrawing, TheScreenIsTheCheckedInOne) {
   Machine m = MakeMachine();
   DrawPretendFileManager(*m.pc);
   const std::string screen = platform::TextScreenDump(*m.pc);
-  EXPECT_EQ(screen, Golden("file_manager.txt", screen));
+  testing::ExpectGoldenText(kGoldenFolder / "file_manager.txt", screen);
 }
 
 TEST(PretendDosDrawing, EachPartHasItsAttribute) {

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,6 +24,7 @@
 #include "common/program_exit.h"
 #include "graphics/palette.h"
 #include "platform/headless/script.h"
+#include "tests/support/built_issue.h"
 #include "tests/support/test_support.h"
 #include "tools/builder/pcx_encoder.h"
 #include "viewer/page_layout.h"
@@ -81,15 +81,12 @@ const tools::IndexedImage& Art(const std::string& storedName) {
 // The pictures each stored text file places: every name in a picture code.
 const std::set<std::string>& PicturesOf(std::size_t entry) {
   static const std::vector<std::set<std::string>> pictures = [] {
-    std::ifstream in(kBuiltIssue / "VELMORAX.DAT", std::ios::binary);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    for (std::uint8_t& b : bytes) b ^= archive::kArchiveKey;
+    const std::vector<std::uint8_t> plain = testing::PlainArchive(kBuiltIssue / "VELMORAX.DAT");
     const auto& d = archive::IssueDirectory();
     std::vector<std::set<std::string>> all(d.Count() + 1);
     for (std::size_t i = 1; i <= d.Count(); ++i) {
-      const std::size_t start = archive::kBaseOffset + std::size_t{d[i].offset};
-      const std::string text(bytes.begin() + static_cast<std::ptrdiff_t>(start),
-                             bytes.begin() + static_cast<std::ptrdiff_t>(start + d[i].size));
+      const std::vector<std::uint8_t> bytes = testing::StoredBytes(plain, i).value_or(std::vector<std::uint8_t>{});
+      const std::string text(bytes.begin(), bytes.end());
       for (std::size_t at = text.find("\xEF\""); at != std::string::npos; at = text.find("\xEF\"", at + 2)) {
         std::string name = text.substr(at + 2, text.find('"', at + 2) - at - 2);
         for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -522,22 +519,6 @@ class RandomReader : public platform::Backend {
   std::uint64_t clockMs_ = 0;
 };
 
-// The stored files the magazine never writes, as built.
-bool StoredFilesIntact(const std::vector<std::uint8_t>& archive) {
-  const auto& d = archive::IssueDirectory();
-  for (std::size_t i = 1; i <= d.Count(); ++i) {
-    const auto& e = d[i];
-    if (e.name == "BOOKMARK.TXT" || e.name == "SEARCH.TXT") continue;
-    const std::size_t start = archive::kBaseOffset + std::size_t{e.offset};
-    if (archive.size() < start + e.size) return false;
-    std::vector<std::uint8_t> plain(archive.begin() + static_cast<std::ptrdiff_t>(start),
-                                    archive.begin() + static_cast<std::ptrdiff_t>(start + e.size));
-    for (std::uint8_t& b : plain) b ^= archive::kArchiveKey;
-    if (crc32(0, plain.data(), static_cast<uInt>(plain.size())) != archive::IssueChecksums()[i - 1]) return false;
-  }
-  return true;
-}
-
 struct Plan {
   std::uint32_t seed;
   bool sound;        // with the sound set up, the tune keys load tunes; otherwise NOSOUND
@@ -627,7 +608,7 @@ TEST_P(Soak, AHundredThousandStepsOfARandomReader) {
 
   std::ifstream in(driver::kArchiveFile, std::ios::binary);
   const std::vector<std::uint8_t> after{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  EXPECT_TRUE(StoredFilesIntact(after));
+  EXPECT_TRUE(testing::StoredFilesIntact(after));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Soak,

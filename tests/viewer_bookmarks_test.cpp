@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -70,19 +68,14 @@ TEST(Settings, AFullDiskKeepsTheBookmarksThatWereThere) {
   SettingsRecord old = DefaultSettings();
   old.SetBookmark(0, {Name12("OLD.TXT"), {}, 1, 1});
   SaveSettings(old);
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit limit = saved;
-  limit.rlim_cur = 500;
-  setrlimit(RLIMIT_FSIZE, &limit);
+  std::optional<testing::FileSizeLimit> full(500);
   int code = 0;
   try {
     SaveSettings(DefaultSettings());
   } catch (const ProgramExit& e) {
     code = e.code;
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
+  full.reset();
   EXPECT_EQ(code, EFBIG);
   EXPECT_EQ(LoadSettings().Bookmark(0).name, "OLD.TXT");
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
@@ -102,11 +95,8 @@ struct BookmarkFixture : ::testing::TestWithParam<Mode> {
     v->settings = DefaultSettings();
   }
   std::string Page() {
-    const std::size_t index = archive::FindEntry(t.store().directory, Name12("BOOKMARK.TXT"));
-    archive::OpenStoredFile(t.store(), index, 0);
-    const std::uint32_t size = t.store().directory[index].size;
-    archive::ReadStoredBlock(t.store(), t.store().transferBuffer, size);
-    return {t.store().transferBuffer.bytes.begin(), t.store().transferBuffer.bytes.begin() + size};
+    const std::vector<std::uint8_t> bytes = testing::ReadWholeStoredFile(t.store(), "BOOKMARK.TXT");
+    return {bytes.begin(), bytes.end()};
   }
 };
 

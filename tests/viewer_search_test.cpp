@@ -22,16 +22,8 @@ std::string Cp(std::string_view utf8) {
 
 // The stored bytes of a generated page, read back through the page reader.
 std::string StoredText(archive::Store& store, const char* name) {
-  const std::size_t index = archive::FindEntry(store.directory, Name12(name));
-  archive::OpenStoredFile(store, index, 0);
-  std::string text;
-  for (std::uint32_t left = store.directory[index].size; left > 0;) {
-    const std::uint32_t n = std::min(left, archive::kBufferBytes);
-    archive::ReadStoredBlock(store, store.transferBuffer, n);
-    text.append(store.transferBuffer.bytes.begin(), store.transferBuffer.bytes.begin() + n);
-    left -= n;
-  }
-  return text;
+  const std::vector<std::uint8_t> bytes = testing::ReadWholeStoredFile(store, name);
+  return {bytes.begin(), bytes.end()};
 }
 
 struct SearchFixture : ::testing::TestWithParam<Mode> {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 
 #include "common/program_exit.h"
@@ -11,6 +12,7 @@
 #include "tests/support/test_support.h"
 #include "viewer/input.h"
 #include "viewer/page_layout.h"
+#include "viewer/page_text.h"
 
 namespace vmx::viewer {
 namespace {
@@ -422,3 +424,141 @@ TEST(History, TheOldestOfTwentyGivesWay) {
 
 }  // namespace
 }  // namespace vmx::viewer
+
+namespace vmx {
+namespace {
+
+// --- copying the page
+
+// A page with colours, links, a picture, byte 26, a line past the right
+// edge and an unknown code; in the source ∩ is the markup's escape byte.
+const std::string kMarkedPage =
+    "Cikk címe\n"
+    "∩1Piros∩0 szöveg és ∩'B.TXT:2'egy link∩∩ után.\n"
+    "   ∩\"logo.pcx\"Kép ∩'C.TXT'második∩∩   \n"
+    "A_B\n" +
+    std::string(90, 'n') +
+    "\n"
+    "∩7y\n";
+
+std::string MarkedPageText() {
+  std::string text =
+      "Cikk címe\n"
+      "Piros szöveg és egy link után.\n"
+      "   Kép második\n"
+      "AB\n" +
+      std::string(80, 'n') + "\n7y\n";
+  for (int line = 6; line <= 18; ++line) text += "\n";
+  return text;
+}
+
+tools::StoredFile MarkedPage() {
+  tools::StoredFile page = testing::Page("A.TXT", kMarkedPage);
+  std::replace(page.bytes.begin(), page.bytes.end(), std::uint8_t{'_'}, std::uint8_t{26});
+  return page;
+}
+
+// Body lines of 100 characters, "L1...." to "L<n>....".
+std::string LongLines(int count) {
+  std::string text = "Hosszú\n";
+  for (int i = 1; i <= count; ++i) {
+    std::string line = "L" + std::to_string(i);
+    text += line + std::string(100 - line.size(), '.') + "\n";
+  }
+  return text;
+}
+
+struct CopyFixture : ::testing::Test {
+  testing::ScratchFolder folder;
+  testing::TestStore t;
+  viewer::Viewer* v = nullptr;
+
+  void Open(testing::Mode mode, const std::string& script = "") {
+    t = testing::OpenStore(testing::WriteArchive({MarkedPage(), testing::Page("LONG.TXT", LongLines(20 * 18)),
+                                                  testing::Raw("LOGO.PCX", {}), testing::Page("B.TXT", "B\n"),
+                                                  testing::Page("C.TXT", "C\n")}),
+                           mode, script);
+    v = &t.magazine->viewer;
+    graphics::SetGraphicsMode(v->g.screen);
+  }
+  platform::Platform& pc() { return *t.pc; }
+  void Show(const std::string& name, std::uint16_t n) {
+    ASSERT_TRUE(viewer::OpenStoredTextFile(v->View(), String255(name), n));
+    viewer::DrawPage(v->View());
+  }
+  // Everything a later step of the magazine could see.
+  struct Seen {
+    std::vector<std::uint8_t> video, window;
+    std::int32_t storedPos, windowIndex;
+    std::size_t entry;
+    std::uint32_t cursor, filePosition;
+    bool operator==(const Seen&) const = default;
+  };
+  Seen Look() {
+    archive::Store& s = t.store();
+    return {{pc().VideoMemory().begin(), pc().VideoMemory().end()},
+            {s.pageBuffer.bytes.begin(), s.pageBuffer.bytes.end()},
+            v->page.storedPos,
+            v->page.windowIndex,
+            s.currentEntry,
+            s.xms.cursor,
+            s.file->Position()};
+  }
+};
+
+TEST_F(CopyFixture, TheCopyIsThePageAsShownWithoutMarkup) {
+  for (const testing::Mode mode : {testing::Mode::kSmall, testing::Mode::kExtended}) {
+    Open(mode);
+    Show("A.TXT", 1);
+    const Seen before = Look();
+    const std::string text = viewer::PageText(t.store(), v->page);
+    EXPECT_EQ(text, MarkedPageText());
+    EXPECT_NE(text.find("egy link"), std::string::npos);
+    EXPECT_NE(text.find("második"), std::string::npos);
+    for (const char* markup : {"∩", "\x1A", "\xEF", "logo", "B.TXT"}) {
+      EXPECT_EQ(text.find(markup), std::string::npos) << markup;
+    }
+    EXPECT_TRUE(Look() == before) << "the copy changed what the magazine sees";
+  }
+}
+
+TEST_F(CopyFixture, APageAcrossTheReadersWindowIsCopiedAndTheWalkGoesOn) {
+  // 18 lines of 102 bytes a page: page 17 starts before byte 30000 and ends after it.
+  for (const testing::Mode mode : {testing::Mode::kSmall, testing::Mode::kExtended}) {
+    Open(mode);
+    Show("LONG.TXT", 17);
+    const Seen before = Look();
+    const std::string text = viewer::PageText(t.store(), v->page);
+    EXPECT_TRUE(Look() == before) << "the copy changed what the magazine sees";
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "Hosszú");
+    for (int i = 16 * 18 + 1; i <= 17 * 18; ++i) {
+      std::getline(lines, line);
+      const std::string number = "L" + std::to_string(i);
+      EXPECT_EQ(line, number + std::string(80 - number.size(), '.'));
+    }
+    // The next page is drawn from where the page's own walk stopped.
+    viewer::NextPageStep(v->View());
+    viewer::DrawPage(v->View());
+    EXPECT_TRUE(viewer::PageText(t.store(), v->page).starts_with("Hosszú\nL307."));
+  }
+}
+
+TEST_F(CopyFixture, CtrlCInTheViewerPutsThePageOnTheClipboard) {
+  Open(testing::Mode::kExtended, "key Ctrl+C\n");
+  std::uint16_t page = 1, link = 0;
+  try {
+    viewer::ViewPage(*v, String255("A.TXT"), page, link);
+    ADD_FAILURE() << "the viewer left the page";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 250);  // Ctrl+C was no command: the viewer still waited
+  }
+  EXPECT_EQ(pc().Clipboard(), MarkedPageText());
+  // Away from the page a copy takes nothing.
+  EXPECT_EQ(pc().CopyText(), "");
+}
+
+}  // namespace
+}  // namespace vmx

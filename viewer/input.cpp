@@ -2,40 +2,37 @@
 
 #include "graphics/buttons.h"
 #include "graphics/pointer.h"
+#include "graphics/screen_area.h"
 
 namespace vmx::viewer {
 namespace {
 
 using graphics::Button;
-
-struct Area {
-  std::uint16_t x1, x2, y1, y2;
-  bool Holds(std::uint16_t x, std::uint16_t y) const { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
-};
+using graphics::ScreenArea;
 
 // The screen's answering areas, in the order they are tested; a later hit
 // wins. A picture button answers only while its released look is shown.
 struct ButtonArea {
   std::optional<Button> button;  // none: the header areas, which always answer
-  Area area;
+  ScreenArea area;
   Command left;
   Command right;
 };
 
 const ButtonArea kButtonAreas[] = {
-    {Button::kBack, {114, 180, 418, 450}, {8, 0}, {8, 0}},
-    {Button::kMenu, {197, 270, 451, 470}, {'F', 0}, {'F', 0}},
-    {Button::kLeft, {9, 40, 420, 465}, {0, scan::kPageUp}, {0, scan::kHome}},
-    {Button::kRight, {56, 100, 420, 465}, {0, scan::kPageDown}, {0, scan::kEnd}},
-    {Button::kSave, {474, 530, 419, 450}, {0, scan::kF2}, {0, scan::kF2}},
-    {Button::kDos, {560, 630, 445, 475}, {27, 0}, {27, 0}},
-    {Button::kHelp, {284, 340, 419, 450}, {0, scan::kF1}, {0, scan::kF1}},
-    {std::nullopt, {525, 576, 80, 96}, {'U', 0}, {'U', 0}},
-    {std::nullopt, {41, 457, 80, 96}, {'K', 0}, {'K', 0}},
+    {Button::kBack, {114, 418, 180, 450}, {character::kBackspace, 0}, {character::kBackspace, 0}},
+    {Button::kMenu, {197, 451, 270, 470}, {'F', 0}, {'F', 0}},
+    {Button::kLeft, {9, 420, 40, 465}, {0, scan::kPageUp}, {0, scan::kHome}},
+    {Button::kRight, {56, 420, 100, 465}, {0, scan::kPageDown}, {0, scan::kEnd}},
+    {Button::kSave, {474, 419, 530, 450}, {0, scan::kF2}, {0, scan::kF2}},
+    {Button::kDos, {560, 445, 630, 475}, {character::kEsc, 0}, {character::kEsc, 0}},
+    {Button::kHelp, {284, 419, 340, 450}, {0, scan::kF1}, {0, scan::kF1}},
+    {std::nullopt, {525, 80, 576, 96}, {'U', 0}, {'U', 0}},
+    {std::nullopt, {41, 80, 457, 96}, {'K', 0}, {'K', 0}},
 };
 
-constexpr Area kLeftStrip{0, 40, 100, 400};
-constexpr Area kRightStrip{600, 640, 100, 400};
+constexpr ScreenArea kLeftStrip{0, 100, 40, 400};
+constexpr ScreenArea kRightStrip{600, 100, 640, 400};
 
 void WaitForRelease(Viewer& v, bool (*button)(platform::Platform&, const graphics::Pointer&)) {
   while (button(v.pc, v.g.pointer)) {
@@ -43,8 +40,8 @@ void WaitForRelease(Viewer& v, bool (*button)(platform::Platform&, const graphic
 }
 
 bool LinkUnderPointer(const Viewer& v, const LinkRecord& link) {
-  const Area area{CellX(link.startColumn), CellX(link.endColumn), static_cast<std::uint16_t>(CellY(link.startLine)),
-                  static_cast<std::uint16_t>(116 + 16 * link.endLine)};
+  // The link's cells, and the pixel row just below its last line as well.
+  const ScreenArea area{CellX(link.startColumn), CellY(link.startLine), CellX(link.endColumn), CellY(link.endLine + 1)};
   return area.Holds(v.g.pointer.x, v.g.pointer.y);
 }
 
@@ -78,13 +75,13 @@ std::optional<Command> Poll(Viewer& v) {
     if (const ButtonHit b = ButtonAt(v, true); b.hit) command = b.command;
     if (kLeftStrip.Holds(pointer.x, pointer.y)) command = Command{0, scan::kPageUp};
     if (kRightStrip.Holds(pointer.x, pointer.y)) command = Command{0, scan::kPageDown};
-    if (HoverLink(v)) command = Command{13, 0};
+    if (HoverLink(v)) command = Command{character::kEnter, 0};
     if (command) return command;
   }
   if (graphics::MouseRightButton(v.pc, pointer)) {
     WaitForRelease(v, &graphics::MouseRightButton);
     const ButtonHit b = ButtonAt(v, false);
-    return b.hit ? b.command : Command{8, 0};
+    return b.hit ? b.command : Command{character::kBackspace, 0};
   }
   return std::nullopt;
 }

@@ -11,15 +11,13 @@
 #include "graphics/palette.h"
 #include "graphics/pointer.h"
 #include "viewer/generated_page.h"
+#include "viewer/input.h"
 
 namespace vmx::viewer {
 namespace {
 
 constexpr std::size_t kCountedPages = 1000;
 constexpr std::uint8_t kFullBlock = 219;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
 
 String255 Decimal(std::uint32_t n) { return String255(std::to_string(n)); }
 
@@ -172,9 +170,9 @@ String255 SearchTitle(const ShortString<kLongestWord>& word) {
 
 void ShowWaitingLine(Viewer& v) {
   graphics::HideUiColours(v.pc);
-  for (unsigned row = 0; row < kBodyLines; ++row) {
+  for (unsigned line = 1; line <= kBodyLines; ++line) {
     for (unsigned column = 0; column < kColumns; ++column) {
-      graphics::DrawGlyph(v.g.screen, CellX(column), static_cast<std::uint16_t>(116 + 16 * row), 0, 0, kFullBlock);
+      graphics::DrawGlyph(v.g.screen, CellX(column), CellY(line), 0, 0, kFullBlock);
     }
   }
   graphics::DrawText(v.g.screen, 270, 220, graphics::kTextColour, 0, "Keresem....."_cp);
@@ -194,14 +192,14 @@ bool SearchPrompt(Viewer& v) {
     if (key == 0) {
       // Keys without a character add nothing to the word.
       v.pc.ReadKey();
-    } else if (key == kBackspace) {
+    } else if (key == character::kBackspace) {
       word.RemoveLast();
     } else if (key >= 32) {
       word.Append(key);
     }
-  } while (key != kEnter && key != kEsc);
+  } while (key != character::kEnter && key != character::kEsc);
 
-  if (key == kEsc) {
+  if (key == character::kEsc) {
     v.page.headerTitle = kept;
     ShowHeaderTitle(v.View(), String255(kept), true);
     graphics::ShowPointer(v.g.screen, v.g.pointer);

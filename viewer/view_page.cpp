@@ -231,16 +231,16 @@ Outcome GoToPage(Visit& s) {
     const std::uint8_t key = pc.ReadKey();
     if (key >= '0' && key <= '9') {
       if (digits.Length() < 3) digits.Append(key);
-    } else if (key == 8) {
+    } else if (key == character::kBackspace) {
       digits.RemoveLast();
-    } else if (key == 13) {
+    } else if (key == character::kEnter) {
       if (value > p.shownPageCount) {
         digits.Clear();
       } else {
         accepted = value != saved;
         done = true;
       }
-    } else if (key == 27) {
+    } else if (key == character::kEsc) {
       done = true;
     }
     value = digits.Empty() ? 0 : static_cast<std::uint16_t>(std::stoi(std::string(digits.View())));
@@ -267,8 +267,18 @@ const KeyCommand kScanCommands[] = {
 };
 
 const KeyCommand kCharacterCommands[] = {
-    {8, GoBack},     {13, FollowLink}, {27, AskToLeave}, {'K', Search},       {'k', Search}, {'U', GoToPage},
-    {'u', GoToPage}, {'F', MainMenu},  {'f', MainMenu},  {'`', BookmarkPage}, {'+', Louder}, {'-', Softer},
+    {character::kBackspace, GoBack},
+    {character::kEnter, FollowLink},
+    {character::kEsc, AskToLeave},
+    {'K', Search},
+    {'k', Search},
+    {'U', GoToPage},
+    {'u', GoToPage},
+    {'F', MainMenu},
+    {'f', MainMenu},
+    {'`', BookmarkPage},
+    {'+', Louder},
+    {'-', Softer},
 };
 
 Outcome Carry(Visit& s, const Command& c) {

@@ -10,10 +10,6 @@
 
 namespace vmx::platform {
 
-namespace {
-constexpr int kScriptEnded = 250;
-}
-
 HeadlessBackend::HeadlessBackend(std::vector<ScriptLine> script, std::string shotDirectory)
     : script_(std::move(script)), shotDirectory_(std::move(shotDirectory)) {}
 
@@ -25,7 +21,7 @@ void HeadlessBackend::Poll(Platform& pc, bool found) {
   if (++emptyPolls_ < kWaitingPolls) return;
   emptyPolls_ = 0;
   if (next_ == script_.size()) {
-    throw ProgramExit{kScriptEnded, "input script ended while the magazine waits for input"};
+    throw ProgramExit{kExitScriptEnded, "input script ended while the magazine waits for input"};
   }
   Apply(pc, script_[next_++]);
 }

@@ -38,7 +38,7 @@ class SdlBackend : public Backend {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      throw ProgramExit{1, std::string("cannot open a window: ") + SDL_GetError()};
+      throw ProgramExit{kExitNoWindow, std::string("cannot open a window: ") + SDL_GetError()};
     }
     // The window opens as the reader left it, where that is still on a display.
     settingsPath_ = WindowSettingsPath(ProcessEnvironment);
@@ -48,13 +48,14 @@ class SdlBackend : public Backend {
     const int y = place.position ? place.position->y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
     window_ =
         SDL_CreateWindow("Velmorax", x, y, place.size.w, place.size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_ == nullptr) throw ProgramExit{1, std::string("cannot open a window: ") + SDL_GetError()};
+    if (window_ == nullptr) throw ProgramExit{kExitNoWindow, std::string("cannot open a window: ") + SDL_GetError()};
     SDL_SetWindowMinimumSize(window_, kAreaWidth / 4, kAreaHeight / 4);
     RememberWindowed();
     if (place.fullScreen) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) throw ProgramExit{1, std::string("cannot draw in the window: ") + SDL_GetError()};
+    if (renderer_ == nullptr)
+      throw ProgramExit{kExitNoWindow, std::string("cannot draw in the window: ") + SDL_GetError()};
     SDL_StartTextInput();
     start_ = std::chrono::steady_clock::now();
     ReadRefreshRate();
@@ -209,7 +210,7 @@ class SdlBackend : public Backend {
     SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
     SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
     if (outputWidth <= 0 || outputHeight <= 0) return;
-    const Area area = PictureArea(outputWidth, outputHeight);
+    const WindowRect area = PictureArea(outputWidth, outputHeight);
     const double px = area.x + (now.x + 0.5) * area.w / kAreaWidth;
     const double py = area.y + (now.y + 0.5) * area.h / kAreaHeight;
     SDL_WarpMouseInWindow(window_, static_cast<int>(px * windowWidth / outputWidth),
@@ -332,7 +333,7 @@ class SdlBackend : public Backend {
     UploadFrame(frame);
     int outputWidth = 0, outputHeight = 0;
     SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-    const Area area = PictureArea(outputWidth, outputHeight);
+    const WindowRect area = PictureArea(outputWidth, outputHeight);
     const SDL_Rect target{area.x, area.y, area.w, area.h};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -374,7 +375,7 @@ class SdlBackend : public Backend {
   }
 
   // The frame enlarged by the smallest whole factors that reach the area.
-  SDL_Texture* Enlarged(const Frame& frame, const Area& area) {
+  SDL_Texture* Enlarged(const Frame& frame, const WindowRect& area) {
     const int w = frame.width * std::max(1, (area.w + frame.width - 1) / frame.width);
     const int h = frame.height * std::max(1, (area.h + frame.height - 1) / frame.height);
     if (stretched_ == nullptr || stretchedWidth_ != w || stretchedHeight_ != h) {

@@ -6,20 +6,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/window_settings.h"
+
 namespace vmx::platform {
 
 inline constexpr int kAreaWidth = 640;
 inline constexpr int kAreaHeight = 480;
 
-struct Area {
-  int x = 0, y = 0, w = 0, h = 0;
-  bool operator==(const Area&) const = default;
-  constexpr bool Contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
-};
-
 // In output pixels: the largest whole multiple of 640 x 480 that fits,
 // centred; an output too small for even one gets the largest 4:3 area.
-constexpr Area PictureArea(int outputWidth, int outputHeight) {
+constexpr WindowRect PictureArea(int outputWidth, int outputHeight) {
   if (outputWidth <= 0 || outputHeight <= 0) return {};
   const int whole = std::min(outputWidth / kAreaWidth, outputHeight / kAreaHeight);
   int w = kAreaWidth * whole;
@@ -40,8 +36,8 @@ struct WindowPoint {
 // A mouse position in window units (points, which on a high-DPI display are
 // larger than pixels) as the screen pixel under it. Outside the picture it
 // is the nearest pixel of the edge, so that the pointer stops there.
-inline WindowPoint ToScreen(const Area& area, int windowWidth, int windowHeight, int outputWidth, int outputHeight,
-                            int x, int y) {
+inline WindowPoint ToScreen(const WindowRect& area, int windowWidth, int windowHeight, int outputWidth,
+                            int outputHeight, int x, int y) {
   if (area.w <= 0 || area.h <= 0 || windowWidth <= 0 || windowHeight <= 0) return {};
   const double px = (x + 0.5) * outputWidth / windowWidth;
   const double py = (y + 0.5) * outputHeight / windowHeight;

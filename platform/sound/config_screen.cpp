@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/code_page.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 
 namespace vmx::platform::sound {
@@ -38,9 +39,6 @@ constexpr int kBoxLeft = 18;
 constexpr int kBoxWidth = 44;  // frame included
 constexpr int kVisibleItems = 8;
 constexpr int kHelpRow = kTextRows - 1;
-
-constexpr std::uint8_t kEnter = 13, kEsc = 27;
-constexpr std::uint8_t kUp = 0x48, kDown = 0x50, kHome = 0x47, kEnd = 0x4F, kPageUp = 0x49, kPageDown = 0x51;
 
 enum class Step { kCard, kPort, kIrq, kDma, kRate, kMode };
 constexpr std::array<Step, 6> kSteps = {Step::kCard, Step::kPort, Step::kIrq, Step::kDma, Step::kRate, Step::kMode};
@@ -185,29 +183,29 @@ class Dialogue {
       top = std::clamp(top, selected >= kVisibleItems ? selected - kVisibleItems + 1 : 0, selected);
       Draw(step, choices, selected, top);
       const std::uint8_t c = pc_.ReadKey();
-      if (c == kEsc) return false;
-      if (c == kEnter) {
+      if (c == character::kEsc) return false;
+      if (c == character::kEnter) {
         Take(step, selected);
         return true;
       }
       if (c != 0) continue;
       switch (pc_.ReadKey()) {
-        case kUp:
+        case scan::kUp:
           selected = selected == 0 ? 0 : selected - 1;
           break;
-        case kDown:
+        case scan::kDown:
           selected = std::min(selected + 1, last);
           break;
-        case kHome:
+        case scan::kHome:
           selected = 0;
           break;
-        case kEnd:
+        case scan::kEnd:
           selected = last;
           break;
-        case kPageUp:
+        case scan::kPageUp:
           selected = selected > kVisibleItems ? selected - kVisibleItems : 0;
           break;
-        case kPageDown:
+        case scan::kPageDown:
           selected = std::min(selected + kVisibleItems, last);
           break;
         default:

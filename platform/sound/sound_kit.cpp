@@ -290,7 +290,7 @@ void SoundKit::Exit(std::string_view prefix, int code, const std::string& detail
   line += KitErrorMessage(code);
   pc_.ConsoleWrite({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
   pc_.ConsoleEndLine();
-  throw ProgramExit{0, detail};
+  throw ProgramExit{kExitNormal, detail};
 }
 
 }  // namespace vmx::platform::sound

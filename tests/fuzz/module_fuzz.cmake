@@ -10,20 +10,23 @@
 # and is not instrumented: the fuzzer finds its crashes, not its paths.
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  get_filename_component(VMX_MODULE_FUZZ_ROOT "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
+  get_filename_component(VELMORAX_MODULE_FUZZ_ROOT "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
   if(NOT TARGET PkgConfig::XMP)
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(XMP REQUIRED IMPORTED_TARGET libxmp)
   endif()
   add_executable(module_fuzz
     ${CMAKE_CURRENT_LIST_DIR}/module_fuzz.cpp
-    ${VMX_MODULE_FUZZ_ROOT}/platform/sound/module_format.cpp
-    ${VMX_MODULE_FUZZ_ROOT}/platform/sound/mixer.cpp)
-  target_include_directories(module_fuzz PRIVATE ${VMX_MODULE_FUZZ_ROOT})
+    ${VELMORAX_MODULE_FUZZ_ROOT}/platform/sound/module_format.cpp
+    ${VELMORAX_MODULE_FUZZ_ROOT}/platform/sound/mixer.cpp)
+  target_include_directories(module_fuzz PRIVATE ${VELMORAX_MODULE_FUZZ_ROOT})
   target_compile_features(module_fuzz PRIVATE cxx_std_20)
   target_compile_options(module_fuzz PRIVATE -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer)
   target_link_options(module_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(module_fuzz PRIVATE PkgConfig::XMP)
+  if(COMMAND velmorax_target)
+    velmorax_target(module_fuzz)
+  endif()
 else()
   message(WARNING "module_fuzz needs clang; not made in this build")
 endif()

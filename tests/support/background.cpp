@@ -1,5 +1,6 @@
 #include "tests/support/background.h"
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +72,22 @@ int Background::Stop() {
   ::waitpid(pid_, nullptr, 0);
   pid_ = -1;
   return -1;
+}
+
+VirtualDisplay::VirtualDisplay(const std::filesystem::path& folder) {
+  int ready[2];
+  if (!OnPath("Xvfb") || ::pipe(ready) != 0) return;
+  xvfb_ = std::make_unique<Background>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(ready[1]),
+                                                                "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                                       std::vector<std::string>{}, folder);
+  ::close(ready[1]);
+  // The number and a new line, once the server is up; ten seconds at most,
+  // as a busy machine is slow to start one.
+  std::string digits;
+  pollfd wait{ready[0], POLLIN, 0};
+  for (char c = 0; ::poll(&wait, 1, 10'000) > 0 && ::read(ready[0], &c, 1) == 1 && c != '\n';) digits += c;
+  ::close(ready[0]);
+  if (!digits.empty() && xvfb_->Running()) name_ = ":" + digits;
 }
 
 }  // namespace vmx::testing

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,20 @@ class Background {
 
  private:
   pid_t pid_ = -1;
+};
+
+// An X server of the test's own. Xvfb takes a display number no other
+// server holds and says which once it accepts connections, so tests that
+// run at the same time, here or in another checkout, never share a display.
+class VirtualDisplay {
+ public:
+  explicit VirtualDisplay(const std::filesystem::path& folder);
+  // ":N", or empty when no server could be started.
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::unique_ptr<Background> xvfb_;
+  std::string name_;
 };
 
 }  // namespace vmx::testing

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <random>
 
+#include "archive/page_reader.h"
 #include "common/program_exit.h"
+#include "tools/builder/build_error.h"
 #include "tools/builder/page_source.h"
 
 namespace vmx::testing {
@@ -49,6 +54,71 @@ void WriteFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::optional<platform::Frame> ReadPng(const fs::path& path) {
+  tools::IndexedImage image;
+  try {
+    image = tools::ReadIndexedPng(path.string());
+  } catch (const tools::BuildError&) {
+    return std::nullopt;
+  }
+  platform::Frame frame;
+  frame.width = image.width;
+  frame.height = image.height;
+  frame.pixels = std::move(image.pixels);
+  for (std::size_t i = 0; i < frame.palette.size(); ++i) {
+    frame.palette[i] = {image.palette[i * 3], image.palette[i * 3 + 1], image.palette[i * 3 + 2]};
+  }
+  return frame;
+}
+
+#ifndef _WIN32
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+  ::getrlimit(RLIMIT_FSIZE, &saved_);
+  previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = saved_;
+  limit.rlim_cur = bytes;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  ::setrlimit(RLIMIT_FSIZE, &saved_);
+  std::signal(SIGXFSZ, previousSignal_);
+}
+#endif
+
+namespace {
+
+// An empty value takes a variable out on Windows; elsewhere it is unset.
+void SetVariable(const char* name, const char* value) {
+#ifdef _WIN32
+  ::_putenv_s(name, value == nullptr ? "" : value);
+#else
+  if (value == nullptr) {
+    ::unsetenv(name);
+  } else {
+    ::setenv(name, value, 1);
+  }
+#endif
+}
+
+}  // namespace
+
+ScopedVariable::ScopedVariable(const char* name, const std::string& value) : name_(name) {
+  if (const char* old = std::getenv(name)) previous_ = old;
+  SetVariable(name, value.c_str());
+  ::tzset();
+}
+
+ScopedVariable::~ScopedVariable() {
+  SetVariable(name_, previous_ ? previous_->c_str() : nullptr);
+  ::tzset();
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
 tools::StoredFile Page(const std::string& name, const std::string& utf8Text) {
   tools::StoredPage page = tools::PageFromSource(utf8Text, name);
   return {name, std::move(page.bytes), tools::PageCountFor(page.bodyLines)};
@@ -75,6 +145,19 @@ driver::ArchiveSettings WriteArchive(const std::vector<tools::StoredFile>& files
   const tools::BuiltIssue issue = tools::Assemble(files, tools::Rules::kGeneral);
   WriteFile(driver::kArchiveFile, tools::ScrambledArchive(issue, baseOffset, kTestKey));
   return {issue.directory, baseOffset, kTestKey};
+}
+
+std::vector<std::uint8_t> ReadWholeStoredFile(archive::Store& store, const std::string& name) {
+  const std::size_t index = archive::FindEntry(store.directory, Name12(name));
+  archive::OpenStoredFile(store, index, 0);
+  std::vector<std::uint8_t> bytes;
+  for (std::uint32_t left = store.directory[index].size; left > 0;) {
+    const std::uint32_t n = std::min(left, archive::kBufferBytes);
+    archive::ReadStoredBlock(store, store.transferBuffer, n);
+    bytes.insert(bytes.end(), store.transferBuffer.bytes.begin(), store.transferBuffer.bytes.begin() + n);
+    left -= n;
+  }
+  return bytes;
 }
 
 TestStore OpenStore(const driver::ArchiveSettings& archive, Mode mode, const std::string& script, Load load) {

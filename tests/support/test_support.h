@@ -2,15 +2,21 @@
 // What the tests share: a headless machine with a script, scratch folders,
 // and small archives made with the issue builder.
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "archive/store.h"
 #include "driver/magazine.h"
+#include "platform/frame.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
 #include "tools/builder/issue_builder.h"
@@ -38,6 +44,43 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path);
 std::string ReadText(const std::filesystem::path& path);
 // Creates or replaces the file with the bytes.
 void WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// Creates or replaces the file with the text, and the folders it needs.
+void WriteText(const std::filesystem::path& path, const std::string& text);
+
+// An 8-bit indexed PNG as its pixels and palette; nullopt for a file that
+// is missing, cut short or of another kind.
+std::optional<platform::Frame> ReadPng(const std::filesystem::path& path);
+
+#ifndef _WIN32
+// A file-size limit stands in for a disk that is full: a write past it
+// fails with EFBIG, and SIGXFSZ is ignored, as the magazine itself does.
+// POSIX systems only; Windows has no such limit.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previousSignal_)(int) = nullptr;
+};
+#endif
+
+// An environment variable set for the length of a test (the time zone
+// follows a changed TZ at once).
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value);
+  ~ScopedVariable();
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+};
 
 inline constexpr std::uint8_t kTestKey = 0x5C;
 
@@ -64,6 +107,9 @@ struct TestStore {
 enum class Load { kChooseMemoryMode, kNotYet };
 TestStore OpenStore(const driver::ArchiveSettings& archive, Mode mode, const std::string& script = "",
                     Load load = Load::kChooseMemoryMode);
+
+// A stored file's bytes, read through the store as the magazine reads it.
+std::vector<std::uint8_t> ReadWholeStoredFile(archive::Store& store, const std::string& name);
 
 // Runs the whole magazine; returns the exit code, the console text in *console.
 int RunToEnd(platform::Platform& pc, const std::vector<std::string>& arguments, const driver::ArchiveSettings& archive);

@@ -238,9 +238,9 @@ class Tool : public testing::Test {
 
   int Run(std::string_view score, const std::string& scoreName) {
     std::ofstream(dir_ / scoreName) << score;
-    const std::string command = std::string("\"") + VMX_MODMAKER + "\" \"" + (dir_ / scoreName).string() + "\" \"" +
-                                (dir_ / "out" / "tune.mod").string() + "\" > \"" + (dir_ / "stdout").string() +
-                                "\" 2> \"" + (dir_ / "stderr").string() + "\"";
+    const std::string command = std::string("\"") + VELMORAX_MODMAKER + "\" \"" + (dir_ / scoreName).string() +
+                                "\" \"" + (dir_ / "out" / "tune.mod").string() + "\" > \"" +
+                                (dir_ / "stdout").string() + "\" 2> \"" + (dir_ / "stderr").string() + "\"";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -331,7 +331,7 @@ TEST_P(RealTune, PlaysAMinuteWithoutSilenceOrClippingAndUsesAllItsInstruments) {
   EXPECT_EQ(static_cast<int>(heard.size()), instruments) << "an instrument is never played";
 }
 
-INSTANTIATE_TEST_SUITE_P(Issue, RealTune, testing::Values(VMX_TUNE_1, VMX_TUNE_2),
+INSTANTIATE_TEST_SUITE_P(Issue, RealTune, testing::Values(VELMORAX_TUNE_1, VELMORAX_TUNE_2),
                          [](const testing::TestParamInfo<const char*>& tune) {
                            return std::filesystem::path(tune.param).stem().string();
                          });

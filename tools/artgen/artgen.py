@@ -27,13 +27,13 @@ from common import pcx_size, save_png, to_rgb  # noqa: E402
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 PICTURES = os.path.join(ROOT, "issue", "pictures")
 KEPEK = os.path.join(ROOT, "issue", "attachments", "kepek")
+MANIFEST = os.path.join(ROOT, "issue", "manifest.txt")
 
-# the largest PCX each picture may become; the issue's directory fixes some
-LIMITS = {
-    "menukep": 108417, "k_help": 2613, "kilep": 17243, "orbface": 137259,
-    "partyter": 230000, "naplemen": 230000, "bolygo": 230000, "grafika": 230000,
-    "alagut": 64000, "plazma": 64000, "jatek": 4095,
-}
+# Budgets of our own for the pictures whose size the manifest leaves open
+# (the two that end at a fixed archive offset, and any inline picture);
+# they keep a margin, as the room they have is only estimated.
+BUDGETS = {"naplemen": 230000, "grafika": 230000}
+INLINE_BUDGET = 40000
 INLINE_SIZES = {
     "logo": (240, 48), "floppy": (63, 64), "joystick": (80, 80), "hangkart": (160, 64),
     "portre": (96, 112), "jatek": (160, 96), "chip": (80, 80), "szamgep": (128, 96),
@@ -41,12 +41,31 @@ INLINE_SIZES = {
 MARGIN = 0.98
 
 
-def limit_of(name):
-    if name in LIMITS:
-        return LIMITS[name]
+def manifest_sizes(path=MANIFEST):
+    """The exact stored size (size=N) the manifest gives each picture, by name."""
+    sizes = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.split("#", 1)[0].split()
+            if len(fields) < 3 or fields[1] != "picture":
+                continue
+            name = os.path.splitext(os.path.basename(fields[2]))[0]
+            for option in fields[3:]:
+                if option.startswith("size="):
+                    sizes[name] = int(option[len("size="):])
+    return sizes
+
+
+def limit_of(name, sizes):
+    """The largest PCX the picture may become, and whether that is exact: the
+    builder pads a picture to its manifest size and refuses one over it."""
+    if name in sizes:
+        return sizes[name], True
+    if name in BUDGETS:
+        return BUDGETS[name], False
     if name in INLINE_SIZES:
-        return 40000
-    return None
+        return INLINE_BUDGET, False
+    return None, False
 
 
 def main():
@@ -77,12 +96,13 @@ def main():
             results[name] = (pic, pal)
 
     failures = []
+    sizes = manifest_sizes()
     print(f"{'picture':12} {'size':>9} {'PCX bytes':>10} {'limit':>8}")
     for name, (pic, pal) in results.items():
         size = pcx_size(pic)
-        lim = limit_of(name)
+        lim, exact = limit_of(name, sizes)
         mark = ""
-        if lim is not None and size > lim * MARGIN:
+        if lim is not None and size > (lim if exact else lim * MARGIN):
             mark = "  OVER (with margin)"
             failures.append(f"{name}: {size} bytes, limit {lim}")
         print(f"{name:12} {pic.shape[1]:>4}x{pic.shape[0]:<4} {size:>10} {lim or '':>8}{mark}")

@@ -119,6 +119,9 @@ IndexedImage ReadIndexedPng(const std::string& path) {
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) throw BuildError(path + ": cannot read PNG");
   IndexedImage image;
+  // Everything that owns memory is made before the jump point: a damaged or
+  // cut-off file jumps back past whatever is declared after it.
+  std::vector<png_bytep> rows;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
     throw BuildError(path + ": not a readable PNG");
@@ -142,7 +145,7 @@ IndexedImage ReadIndexedPng(const std::string& path) {
     image.palette[static_cast<std::size_t>(i * 3 + 2)] = colours[i].blue;
   }
   image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
-  std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
+  rows.resize(static_cast<std::size_t>(image.height));
   for (int y = 0; y < image.height; ++y)
     rows[static_cast<std::size_t>(y)] = &image.pixels[static_cast<std::size_t>(y * image.width)];
   png_read_image(png, rows.data());
@@ -150,15 +153,15 @@ IndexedImage ReadIndexedPng(const std::string& path) {
   return image;
 }
 
-std::optional<IndexedImage> SolidImage(const std::string& spec) {
-  if (!spec.starts_with("solid:")) return std::nullopt;
+std::optional<IndexedImage> SolidImage(const std::string& description) {
+  if (!description.starts_with("solid:")) return std::nullopt;
   IndexedImage image;
   unsigned colour = 0;
   char x = 0, colon = 0;
-  std::istringstream in(spec.substr(6));
+  std::istringstream in(description.substr(6));
   if (!(in >> image.width >> x >> image.height >> colon >> colour) || x != 'x' || colon != ':' || colour > 255 ||
       image.width < 1 || image.height < 1 || image.width > 4096 || image.height > 4096) {
-    throw BuildError("'" + spec + "': a solid picture is solid:WIDTHxHEIGHT:COLOUR");
+    throw BuildError("'" + description + "': a solid picture is solid:WIDTHxHEIGHT:COLOUR");
   }
   image.pixels.assign(static_cast<std::size_t>(image.width * image.height), static_cast<std::uint8_t>(colour));
   for (std::size_t i = 0; i < 256; ++i) {

@@ -21,7 +21,7 @@ struct IndexedImage {
 // Reads an 8-bit (or lower) palette PNG; throws BuildError otherwise.
 IndexedImage ReadIndexedPng(const std::string& path);
 // "solid:WxH:COLOUR": a plain picture, for placeholder and test issues.
-std::optional<IndexedImage> SolidImage(const std::string& spec);
+std::optional<IndexedImage> SolidImage(const std::string& description);
 
 // The PCX file; with a target size the run-length data spends more bytes
 // on the same pixels until the file has exactly that size.

@@ -15,13 +15,13 @@ std::unique_ptr<Backend> MakeHeadlessBackend(const Settings& settings) {
   std::vector<ScriptLine> script;
   if (!settings.inputScript.empty()) {
     std::ifstream in(settings.inputScript, std::ios::binary);
-    if (!in) throw ProgramExit{251, settings.inputScript + ": cannot read the input script"};
+    if (!in) throw ProgramExit{kExitBadSettings, settings.inputScript + ": cannot read the input script"};
     std::stringstream text;
     text << in.rdbuf();
     try {
       script = ParseScript(text.str());
     } catch (const ScriptError& e) {
-      throw ProgramExit{251, settings.inputScript + ":" + std::to_string(e.line) + ": " + e.message};
+      throw ProgramExit{kExitBadSettings, settings.inputScript + ":" + std::to_string(e.line) + ": " + e.message};
     }
   }
   return std::make_unique<HeadlessBackend>(std::move(script), settings.shotDirectory);

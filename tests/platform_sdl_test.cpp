@@ -1,0 +1,365 @@
+// The window backend and the sound device: where the screen sits in the
+// window, the magazine in a real window under Xvfb, which must show what the
+// headless backend draws and keep the desktop's own keys to itself, and the
+// sound kit mixing on SDL's audio thread while the program changes tunes.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/frame.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/window_geometry.h"
+#include "platform/sound/sound_kit.h"
+#include "platform/window_settings.h"
+#include "tests/support/background.h"
+#include "tests/support/test_support.h"
+
+namespace vmx {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Frame;
+
+// --- the sound device
+
+namespace sound = platform::sound;
+
+// The SDL sink with a look at what its audio thread mixes.
+class WatchedSink : public sound::AudioSink, sound::FrameSource {
+ public:
+  explicit WatchedSink(std::unique_ptr<sound::AudioSink> device) : device_(std::move(device)) {}
+  int Open(const sound::DeviceRequest& request, sound::FrameSource& source, std::string* reason) override {
+    source_ = &source;
+    return device_->Open(request, *this, reason);
+  }
+  bool Close(std::string* reason) override { return device_->Close(reason); }
+  void Lock() override { device_->Lock(); }
+  void Unlock() override { device_->Unlock(); }
+
+  void Render(std::span<std::int16_t> stereo) override {
+    source_->Render(stereo);
+    buffers_.fetch_add(1);
+    for (const std::int16_t sample : stereo) {
+      if (sample != 0) {
+        heard_.fetch_add(1);
+        break;
+      }
+    }
+  }
+  long Buffers() const { return buffers_.load(); }
+  long Heard() const { return heard_.load(); }
+
+ private:
+  std::unique_ptr<sound::AudioSink> device_;
+  sound::FrameSource* source_ = nullptr;
+  std::atomic<long> buffers_{0}, heard_{0};  // buffers mixed, and those with a sound in them
+};
+
+// Until the device has mixed `more` buffers beyond `from`; false after two seconds.
+bool MixedBeyond(const WatchedSink& sink, long from, long more) {
+  for (int i = 0; i < 400 && sink.Buffers() < from + more; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return sink.Buffers() >= from + more;
+}
+
+TEST(SdlSound, TunesAndVolumeChangeWhileTheDeviceMixes) {
+  testing::ScratchFolder folder;
+  for (const char* tune : {"vmx97_1.mod", "vmx97_2.mod"}) {
+    ASSERT_TRUE(fs::exists(fs::path(VELMORAX_TUNES) / tune)) << "the build makes " << tune;
+    fs::copy_file(fs::path(VELMORAX_TUNES) / tune, tune);
+  }
+  // The dummy driver mixes on a thread of its own at the device's pace, as a
+  // real device does, without a sound card.
+  const testing::ScopedVariable driver("SDL_AUDIODRIVER", "dummy");
+  auto pc = testing::MakePc();
+  auto watched = std::make_unique<WatchedSink>(platform::MakeSdlAudioSink());
+  WatchedSink& sink = *watched;
+  sound::SoundKit kit(*pc, std::move(watched));
+  sound::ModulePlayer& modPlayer = *kit.Players()[1];
+  for (int round = 0; round < 2; ++round) {
+    for (const char* tune : {"vmx97_1.mod", "vmx97_2.mod"}) {
+      SCOPED_TRACE(tune);
+      kit.Start();
+      const sound::ModuleHandle module = kit.LoadModule(tune, modPlayer, nullptr);
+      kit.PlayModule(module, 0);
+      const long heardBefore = sink.Heard();
+      ASSERT_TRUE(MixedBeyond(sink, sink.Buffers(), 3)) << "the device mixed nothing";
+      EXPECT_GT(sink.Heard(), heardBefore) << "the tune was not heard";
+      // Volume changes between and during the device's callbacks.
+      for (int volume = 64; volume >= 0; volume -= 4) {
+        EXPECT_EQ(modPlayer.SetMasterVolume(static_cast<std::uint8_t>(volume)), sound::kOk);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      EXPECT_EQ(modPlayer.SetMasterVolume(sound::kFullLevel), sound::kOk);
+      ASSERT_TRUE(MixedBeyond(sink, sink.Buffers(), 1));
+      kit.StopModule(module);
+      kit.FreeModule(module);
+      kit.Close();
+    }
+  }
+}
+
+// --- where the screen sits in the window
+
+TEST(Window, TheScreenTakesWholeMultiplesWhereTheyFitAndKeepsItsShapeOtherwise) {
+  struct Case {
+    int width, height;
+    platform::WindowRect area;
+  };
+  const Case cases[] = {
+      {640, 480, {0, 0, 640, 480}},        {1280, 960, {0, 0, 1280, 960}},
+      {1920, 1080, {320, 60, 1280, 960}},  {1000, 750, {180, 135, 640, 480}},
+      {2560, 1600, {320, 80, 1920, 1440}}, {500, 400, {0, 12, 500, 375}},
+      {600, 300, {100, 0, 400, 300}},      {0, 480, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::PictureArea(c.width, c.height), c.area) << c.width << "x" << c.height;
+}
+
+TEST(Window, WindowPointsMapToScreenPixelsAndStopAtTheEdges) {
+  struct Case {
+    const char* what;
+    int windowWidth, windowHeight, outputWidth, outputHeight;
+    int x, y;
+    platform::WindowPoint want;
+  };
+  const Case cases[] = {
+      {"as large as the screen", 640, 480, 640, 480, 300, 200, {300, 200, true}},
+      {"twice as large", 1280, 960, 1280, 960, 601, 401, {300, 200, true}},
+      {"a high-DPI window of half as many points", 640, 480, 1280, 960, 300, 200, {300, 200, true}},
+      {"left of the picture in a wide window", 1920, 1080, 1920, 1080, 100, 500, {0, 220, false}},
+      {"below the picture", 1920, 1080, 1920, 1080, 960, 1070, {320, 479, false}},
+      {"the last pixel", 1920, 1080, 1920, 1080, 1599, 1019, {639, 479, true}},
+      {"a window smaller than the screen", 500, 400, 500, 400, 250, 199, {320, 240, true}},
+  };
+  for (const Case& c : cases) {
+    const platform::WindowRect area = platform::PictureArea(c.outputWidth, c.outputHeight);
+    const platform::WindowPoint p =
+        platform::ToScreen(area, c.windowWidth, c.windowHeight, c.outputWidth, c.outputHeight, c.x, c.y);
+    EXPECT_EQ(p.x, c.want.x) << c.what;
+    EXPECT_EQ(p.y, c.want.y) << c.what;
+    EXPECT_EQ(p.overPicture, c.want.overPicture) << c.what;
+  }
+}
+
+using testing::Background;
+using testing::OnPath;
+using testing::Output;
+
+using Rgb = std::vector<std::uint8_t>;  // 640 x 480 x 3
+
+// A headless shot's colours, as a window would show them.
+std::optional<Rgb> ShotColours(const fs::path& path) {
+  const std::optional<Frame> frame = testing::ReadPng(path);
+  if (!frame || frame->width != 640 || frame->height != 480) return std::nullopt;
+  Rgb rgb;
+  for (const std::uint8_t index : frame->pixels)
+    rgb.insert(rgb.end(), frame->palette[index].begin(), frame->palette[index].end());
+  return rgb;
+}
+
+// A window dump of xwd: a big-endian header, the colour map, then 32-bit
+// pixels in the byte order the header names.
+std::optional<Rgb> ReadXwd(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  if (bytes.size() < 100) return std::nullopt;
+  const auto word = [&](std::size_t at, bool bigEndian) {
+    const std::uint8_t* b = &bytes[at];
+    return bigEndian ? (std::uint32_t{b[0]} << 24) | (b[1] << 16) | (b[2] << 8) | b[3]
+                     : (std::uint32_t{b[3]} << 24) | (b[2] << 16) | (b[1] << 8) | b[0];
+  };
+  const auto field = [&](int i) { return word(static_cast<std::size_t>(i) * 4, true); };
+  const std::uint32_t headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7);
+  const std::uint32_t bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
+  const std::uint32_t masks[3] = {field(14), field(15), field(16)};
+  const std::size_t start = headerSize + std::size_t{colours} * 12;
+  if (width != 640 || height != 480 || bitsPerPixel != 32 || bytes.size() < start + bytesPerLine * height) {
+    return std::nullopt;
+  }
+  Rgb rgb;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint32_t pixel = word(start + y * bytesPerLine + x * 4, byteOrder != 0);
+      for (const std::uint32_t mask : masks)
+        rgb.push_back(static_cast<std::uint8_t>((pixel & mask) >> std::countr_zero(mask)));
+    }
+  }
+  return rgb;
+}
+
+std::size_t DifferingPixels(const Rgb& a, const Rgb& b) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3) {
+    n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+  }
+  return n + (a.size() == b.size() ? 0 : 640 * 480);
+}
+
+TEST(Window, TheMagazineOpensInARealWindowAsItDrawsHeadless) {
+  for (const char* tool : {"Xvfb", "xdotool", "xwd"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  testing::ScratchFolder folder;
+  for (const auto& file : fs::directory_iterator(VELMORAX_READER_ISSUE)) {
+    if (file.path().filename() != "VELMORAX.CFG") fs::copy(file.path(), folder.Path());
+  }
+  const std::string reader = VELMORAX_READER;
+
+  // The screens as the headless backend draws them.
+  {
+    std::ofstream script("reference.txt");
+    script << "shot title\nkey Space\nshot menu\nmove 150 300\nshot moved\n";
+  }
+  const std::string headless =
+      "VELMORAX_VIDEO=headless VELMORAX_AUDIO=none VELMORAX_INPUT=reference.txt "
+      "VELMORAX_SHOTS=. '" +
+      reader + "' nosound >/dev/null 2>&1";
+  ASSERT_EQ(WEXITSTATUS(std::system(headless.c_str())), 250);
+  fs::remove("VELMORAX.CFG");
+  const std::optional<Rgb> title = ShotColours("title.png");
+  const std::optional<Rgb> menu = ShotColours("menu.png");
+  const std::optional<Rgb> moved = ShotColours("moved.png");
+  ASSERT_TRUE(title && menu && moved);
+
+  const testing::VirtualDisplay display(folder.Path());
+  if (display.Name().empty()) GTEST_SKIP() << "no X server could be started";
+  const std::string screen = display.Name();
+  const std::string x = "DISPLAY=" + screen + " ";
+  // The pointer stays off the window, so the magazine's own stays where it was reset.
+  std::system((x + "xdotool mousemove 0 0").c_str());
+
+  Background magazine({reader, "nosound"},
+                      {"DISPLAY=" + screen, "VELMORAX_VIDEO=sdl", "VELMORAX_AUDIO=none", "VELMORAX_SCALE=1",
+                       // The remembered window and screenshots stay in the scratch folder.
+                       "XDG_CONFIG_HOME=" + folder.Path().string(), "XDG_PICTURES_DIR=" + folder.Path().string(),
+                       // The window system's libraries keep what they allocate until the process ends.
+                       "ASAN_OPTIONS=detect_leaks=0"},
+                      folder.Path());
+  std::string window;
+  for (int i = 0; i < 100 && window.empty() && magazine.Running(); ++i) {
+    window = Output(x + "xdotool search --name '^Velmorax$' 2>/dev/null");
+    window = window.substr(0, window.find('\n'));
+    if (window.empty()) ::usleep(100'000);
+  }
+  ASSERT_FALSE(window.empty()) << "no window appeared";
+  std::system((x + "xdotool windowfocus " + window + " 2>/dev/null").c_str());
+
+  // The window shows a screen once it has drawn it; until then, keep looking.
+  const auto waitFor = [&](const Rgb& expected, const char* what) {
+    std::size_t differing = 640 * 480;
+    for (int i = 0; i < 100 && differing != 0; ++i) {
+      std::system((x + "xwd -silent -id " + window + " -out window.xwd 2>/dev/null").c_str());
+      const std::optional<Rgb> shot = ReadXwd("window.xwd");
+      differing = shot ? DifferingPixels(*shot, expected) : 640 * 480;
+      if (differing != 0) ::usleep(100'000);
+    }
+    EXPECT_EQ(differing, 0u) << what << ": pixels of the window that differ from the headless screen";
+  };
+  waitFor(*title, "the title");
+  std::system((x + "xdotool key space").c_str());
+  waitFor(*menu, "the menu over the background");
+  // Break keys in the window are not a way out.
+  std::system((x + "xdotool key ctrl+c ctrl+Pause").c_str());
+  ::usleep(300'000);
+  ASSERT_TRUE(magazine.Running());
+  std::system((x + "xdotool mousemove --window " + window + " 150 300").c_str());
+  waitFor(*moved, "the pointer moved in the window");
+  // A request from outside ends the magazine as a confirmed exit does.
+  EXPECT_EQ(magazine.Stop(), 0);
+}
+
+// --- the desktop's keys and the remembered window in a real window
+
+// Ten seconds: a busy machine running the whole suite at once is slow to start a window.
+template <typename Done>
+bool WaitUntil(Done done) {
+  for (int i = 0; i < 200; ++i) {
+    if (done()) return true;
+    ::usleep(50'000);
+  }
+  return false;
+}
+
+TEST(DesktopWindow, TheThreeInARealWindow) {
+  // The reader is built beside the tests, with its issue.
+  const fs::path built = fs::read_symlink("/proc/self/exe").parent_path();
+  const fs::path reader = built / "velmorax";
+  if (!fs::exists(reader) || !fs::exists(built / "issue" / "VELMORAX.DAT")) GTEST_SKIP() << "no reader built";
+  for (const char* tool : {"Xvfb", "xdotool"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  testing::ScratchFolder folder;
+  for (const auto& file : fs::directory_iterator(built / "issue")) {
+    if (file.path().filename() != "VELMORAX.CFG") fs::copy(file.path(), folder.Path());
+  }
+  const fs::path pictures = folder.Path() / "pictures";
+  const fs::path settings = folder.Path() / "config" / "velmorax" / "window.cfg";
+  fs::create_directories(pictures);
+  // Left on a display that is no longer there.
+  testing::WriteText(settings, "x=5000\ny=40\nwidth=800\nheight=600\nfullscreen=0\n");
+
+  const testing::VirtualDisplay display(folder.Path());
+  if (display.Name().empty()) GTEST_SKIP() << "no X server could be started";
+  const std::string screen = display.Name();
+  const std::string x = "DISPLAY=" + screen + " xdotool ";
+
+  Background magazine(
+      {reader.string(), "nosound"},
+      {"DISPLAY=" + screen, "VELMORAX_VIDEO=sdl", "VELMORAX_AUDIO=none",
+       "XDG_CONFIG_HOME=" + (folder.Path() / "config").string(), "XDG_PICTURES_DIR=" + pictures.string(),
+       // The window system's libraries keep what they allocate until the process ends.
+       "ASAN_OPTIONS=detect_leaks=0"},
+      folder.Path());
+  std::string window;
+  WaitUntil([&] {
+    window = Output(x + "search --name '^Velmorax$' 2>/dev/null");
+    window = window.substr(0, window.find('\n'));
+    return !window.empty() || !magazine.Running();
+  });
+  ASSERT_FALSE(window.empty()) << (magazine.Running() ? "no window appeared" : "the reader ended at the start");
+  // The remembered size, centred on the one display there is.
+  const std::string geometry = Output(x + "getwindowgeometry " + window);
+  EXPECT_NE(geometry.find("Position: 112,84"), std::string::npos) << geometry;
+  EXPECT_NE(geometry.find("Geometry: 800x600"), std::string::npos) << geometry;
+  std::system((x + "windowfocus " + window + " 2>/dev/null").c_str());
+
+  std::system((x + "key F12").c_str());
+  // The picture counts once it reads whole.
+  std::optional<Frame> png;
+  WaitUntil([&] {
+    for (const auto& file : fs::directory_iterator(pictures)) png = testing::ReadPng(file.path());
+    return png.has_value();
+  });
+  ASSERT_TRUE(png) << "F12 saved no picture";
+  EXPECT_EQ(png->width, 640);
+  EXPECT_EQ(png->height, 480);
+
+  std::system((x + "key ctrl+c").c_str());
+  ::usleep(300'000);
+  EXPECT_TRUE(magazine.Running()) << "Ctrl+C stopped the magazine";
+
+  std::system((x + "windowmove " + window + " 30 20").c_str());
+  ::usleep(300'000);
+  EXPECT_EQ(magazine.Stop(), 0);
+  const platform::WindowSettings left = platform::ReadWindowSettings(settings);
+  EXPECT_EQ(left.position, (platform::WindowPosition{30, 20}));
+  EXPECT_EQ(left.size, (platform::WindowSize{800, 600}));
+  EXPECT_FALSE(left.fullScreen);
+}
+
+}  // namespace
+}  // namespace vmx
