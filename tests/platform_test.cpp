@@ -418,6 +418,9 @@ TEST(Screenshot, AFolderThatCannotBeWrittenIsOnlyReported) {
   EXPECT_NE(error.find("plain-file"), std::string::npos) << error;
 }
 
+// The desktop's folders; Windows names its Pictures folder itself, which
+// the wine runs of the reader check.
+#ifndef _WIN32
 TEST(Screenshot, ThePicturesFolder) {
   testing::ScratchFolder folder;
   const fs::path home = folder.Path() / "home";
@@ -463,6 +466,7 @@ TEST(Screenshot, ThePicturesFolder) {
 }
 
 // --- copying the screen
+#endif
 
 TEST(Copy, TheTextScreenIsCopiedAsItStands) {
   auto pc = testing::MakePc("key Ctrl+C\n");
@@ -478,14 +482,26 @@ TEST(Copy, TheTextScreenIsCopiedAsItStands) {
 TEST(Copy, F12AndCtrlCNeverReachTheKeyboard) {
   testing::ScratchFolder folder;
   const ScopedVariable pictures("XDG_PICTURES_DIR", folder.Path().string());
+  // Windows keeps the user's Pictures folder whatever the environment says.
+  const fs::path landing = platform::PicturesFolder(platform::ProcessEnvironment).value_or(folder.Path());
+  const auto shots = [&] {
+    std::vector<fs::path> found;
+    for (const auto& file : fs::directory_iterator(landing)) {
+      if (file.path().filename().string().starts_with("velmorax-") && file.path().extension() == ".png") {
+        found.push_back(file.path());
+      }
+    }
+    return found;
+  };
+  const std::size_t before = shots().size();
   auto pc = testing::MakePc("key F12\nkey Ctrl+C\nkey x\n");
   DrawGraphicsScreen(*pc);
   EXPECT_EQ(pc->ReadKey(), 'x');
-  int shots = 0;
-  for (const auto& file : fs::directory_iterator(folder.Path())) {
-    shots += file.path().filename().string().starts_with("velmorax-") && file.path().extension() == ".png";
+  const std::vector<fs::path> after = shots();
+  EXPECT_EQ(after.size(), before + 1);
+  if (landing != folder.Path()) {
+    for (const fs::path& shot : after) fs::remove(shot);
   }
-  EXPECT_EQ(shots, 1);
   EXPECT_EQ(pc->Clipboard(), "");  // nothing to copy on a screen that is no page
 }
 
@@ -518,13 +534,19 @@ TEST(WindowSettings, TheFileAsWrittenAndAsFoundDamaged) {
 
 TEST(WindowSettings, WrittenWholeIntoTheConfigurationFolder) {
   testing::ScratchFolder folder;
+  // The home on Linux, the application data on Windows: each system's own.
   const auto lookup = [&](const char* name) -> std::optional<std::string> {
-    if (std::string_view(name) == "HOME") return (folder.Path() / "home").string();
+    if (std::string_view(name) == "HOME" || std::string_view(name) == "APPDATA")
+      return (folder.Path() / "home").string();
     return std::nullopt;
   };
   const std::optional<fs::path> path = platform::WindowSettingsPath(lookup);
   ASSERT_TRUE(path);
+#ifdef _WIN32
+  EXPECT_EQ(*path, folder.Path() / "home" / "velmorax" / "window.cfg");
+#else
   EXPECT_EQ(*path, folder.Path() / "home" / ".config" / "velmorax" / "window.cfg");
+#endif
   EXPECT_TRUE(platform::ReadWindowSettings(*path) == platform::WindowSettings{});  // none yet
 
   const platform::WindowSettings left{platform::WindowPosition{100, 50}, platform::WindowSize{1920, 1440}, false};
@@ -540,11 +562,13 @@ TEST(WindowSettings, WrittenWholeIntoTheConfigurationFolder) {
   EXPECT_FALSE(platform::WriteWindowSettings(folder.Path() / "blocked" / "velmorax" / "window.cfg", left));
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("blocked"), std::string::npos);
 
+#ifndef _WIN32
   const auto configHome = [&](const char* name) -> std::optional<std::string> {
     if (std::string_view(name) == "XDG_CONFIG_HOME") return (folder.Path() / "cfg").string();
     return lookup(name);
   };
   EXPECT_EQ(platform::WindowSettingsPath(configHome), folder.Path() / "cfg" / "velmorax" / "window.cfg");
+#endif
   EXPECT_EQ(platform::WindowSettingsPath([](const char*) { return std::optional<std::string>(); }), std::nullopt);
 }
 

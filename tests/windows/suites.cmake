@@ -7,12 +7,15 @@
 # Paths the suites are compiled with, as the Windows reader sees them: wine
 # shows the build machine's root as drive Z.
 set(windows_root "Z:")
-add_library(velmorax_test_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/test_support.cpp)
+add_library(velmorax_test_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/golden.cpp
+                                         ${CMAKE_CURRENT_SOURCE_DIR}/support/test_support.cpp)
 target_link_libraries(velmorax_test_support PUBLIC velmorax_driver velmorax_builder GTest::gtest)
+velmorax_target(velmorax_test_support)
 
 function(velmorax_windows_suite name)
   add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
   target_link_libraries(${name} PRIVATE velmorax_test_support velmorax_directory GTest::gtest_main)
+  velmorax_target(${name})
   target_compile_definitions(${name} PRIVATE VELMORAX_BUILT_ISSUE="${windows_root}${VELMORAX_ISSUE_DIR}"
                              VELMORAX_GOLDEN="${windows_root}${CMAKE_SOURCE_DIR}/tests/golden/e2e")
   add_dependencies(${name} velmorax_issue_files)
