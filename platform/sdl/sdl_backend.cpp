@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "common/code_page.h"
@@ -18,6 +17,9 @@
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/window_geometry.h"
 #include "platform/window_settings.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/page.h"
+#endif
 
 namespace vmx::platform {
 namespace {
@@ -88,7 +90,8 @@ class SdlBackend : public Backend {
     while (NowMs() < until) {
       // Events wait in the queue for the next poll; only the window is kept alive.
       SDL_PumpEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::uint64_t>(until - NowMs(), 5)));
+      // SDL's wait, not the thread's: in a browser it hands the page its turn.
+      SDL_Delay(static_cast<Uint32>(std::min<std::uint64_t>(until - NowMs(), 5)));
       PresentIfDue(pc);
     }
   }
@@ -175,9 +178,14 @@ class SdlBackend : public Backend {
   static void CopyToClipboard(Platform& pc) {
     std::string text = pc.CopyText();
     if (text.empty()) return;
+#ifdef __EMSCRIPTEN__
+    // SDL has no clipboard in a browser; the page has one.
+    web::CopyToClipboard(text);
+#else
     if (SDL_SetClipboardText(text.c_str()) != 0) {
       std::cerr << "velmorax: the page cannot be copied: " << SDL_GetError() << '\n';
     }
+#endif
     pc.SetClipboard(std::move(text));
   }
 
@@ -300,7 +308,8 @@ class SdlBackend : public Backend {
   }
 
   static bool AnythingBlinks(const Platform& pc) {
-    return std::ranges::any_of(pc.TextCells(), [](std::uint16_t cell) { return (cell & 0x8000) != 0; });
+    const auto cells = pc.TextCells();
+    return std::any_of(cells.begin(), cells.end(), [](std::uint16_t cell) { return (cell & 0x8000) != 0; });
   }
 
   // A frame goes out only when something visible changed, and never more
