@@ -74,6 +74,7 @@ class SdlBackend : public Backend {
 
   void Poll(Platform& pc, bool found) override {
     FollowProgramMouse(pc);
+    ReleaseHeldClicks(pc);
     const bool arrived = PumpEvents(pc);
     PresentIfDue(pc);
     if (arrived) {
@@ -225,10 +226,30 @@ class SdlBackend : public Backend {
                           static_cast<int>(py * windowHeight / outputHeight));
   }
 
-  static void SetButton(Platform& pc, Uint8 button, bool down) {
+  // The program polls the buttons' state, so a press and its release that
+  // arrive between two polls (a quick click, or a browser's click in one
+  // event turn) would never be seen: the release waits two polls, so that
+  // a loop reading the keys and the buttons in turn reads the press once.
+  void SetButton(Platform& pc, Uint8 button, bool down) {
     const std::uint16_t mask = button == SDL_BUTTON_LEFT ? 1 : button == SDL_BUTTON_RIGHT ? 2 : 0;
     const std::uint16_t now = pc.MousePosition().buttons;
-    pc.SetMouseButtons(static_cast<std::uint16_t>(down ? now | mask : now & ~mask));
+    if (down) {
+      pressedSincePoll_ |= mask;
+      heldRelease_ &= static_cast<std::uint16_t>(~mask);
+      pc.SetMouseButtons(now | mask);
+    } else if ((pressedSincePoll_ & mask) != 0) {
+      heldRelease_ |= mask;
+      heldPolls_ = 2;
+    } else {
+      pc.SetMouseButtons(static_cast<std::uint16_t>(now & ~mask));
+    }
+  }
+
+  void ReleaseHeldClicks(Platform& pc) {
+    pressedSincePoll_ = 0;
+    if (heldRelease_ == 0 || --heldPolls_ > 0) return;
+    pc.SetMouseButtons(static_cast<std::uint16_t>(pc.MousePosition().buttons & ~heldRelease_));
+    heldRelease_ = 0;
   }
 
   // Over the picture the magazine draws its own pointer.
@@ -419,6 +440,9 @@ class SdlBackend : public Backend {
   bool dropText_ = false;
   bool desktopCursorShown_ = true;
   MouseStatus reportedMouse_;
+  std::uint16_t pressedSincePoll_ = 0;
+  std::uint16_t heldRelease_ = 0;
+  int heldPolls_ = 0;
 };
 
 }  // namespace

@@ -3,7 +3,7 @@
 // it writes handed over as downloads, and the end of a run shown on the page.
 // index.html supplies Module.velmorax: show(message), ended(), note(text).
 
-var velmoraxPage = (function () {
+(function () {
   var folder = '/velmorax';
   var issue = '/issue';
   var issueFiles = ['VELMORAX.DAT', 'vmx97_1.mod', 'vmx97_2.mod'];
@@ -89,8 +89,7 @@ var velmoraxPage = (function () {
     FS.syncfs(false, function (error) {
       syncing = false;
       if (error) {
-        persistent = false;
-        page.note('The browser\u2019s storage is full or refused: the settings last for this session only.');
+        refused();
         return;
       }
       if (syncAgain) {
@@ -98,6 +97,34 @@ var velmoraxPage = (function () {
         sync();
       }
     });
+  }
+
+  // The settings go to the store at once, in requests made before this
+  // function returns: a tab that is closing still completes them, where a
+  // whole sync (which reads the store first) would be cut off.
+  function store(names) {
+    var db = persistent && IDBFS.dbs[folder];
+    if (!db) return;
+    try {
+      var transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+      transaction.onerror = function (e) {
+        e.preventDefault();
+        refused();
+      };
+      var files = transaction.objectStore(IDBFS.DB_STORE_NAME);
+      names.forEach(function (name) {
+        IDBFS.loadLocalEntry(folder + '/' + name, function (error, entry) {
+          if (!error) files.put(entry, folder + '/' + name);
+        });
+      });
+    } catch (e) {
+      refused();
+    }
+  }
+
+  function refused() {
+    persistent = false;
+    page.note('The browser\u2019s storage is full or refused: the settings last for this session only.');
   }
 
   // --- files the program writes
@@ -114,6 +141,17 @@ var velmoraxPage = (function () {
       }
       return result;
     };
+    // A file written beside its old self and then renamed over it (the
+    // settings) counts under its final name.
+    var rename = FS.rename;
+    FS.rename = function (from, to) {
+      var result = rename.apply(this, arguments);
+      if (written[baseName(from)]) {
+        delete written[baseName(from)];
+        written[baseName(to)] = true;
+      }
+      return result;
+    };
   }
 
   // Runs once the program waits again, when a settings file has had its
@@ -122,12 +160,12 @@ var velmoraxPage = (function () {
     settleTimer = null;
     var names = Object.keys(written);
     written = {};
-    var keep = false;
+    var kept = [];
     names.forEach(function (name) {
       var at = folder + '/' + name;
       if (issueFiles.indexOf(name) >= 0 || !FS.analyzePath(at).exists) return;
       if (keptFiles.indexOf(name.toUpperCase()) >= 0) {
-        keep = true;
+        kept.push(name);
         return;
       }
       var bytes = FS.readFile(at);
@@ -135,7 +173,7 @@ var velmoraxPage = (function () {
       if (batch) collected.push({ name: name, bytes: bytes });
       else offer(name, bytes);
     });
-    if (keep) sync();
+    if (kept.length) store(kept);
   }
 
   function offer(name, bytes) {
@@ -242,6 +280,39 @@ var velmoraxPage = (function () {
     return new Blob(parts.concat(central, [end.bytes]));
   }
 
+  // --- what the tests read: the loudest sample SDL has handed to Web Audio
+
+  var peak = 0;
+  if (typeof ScriptProcessorNode !== 'undefined') {
+    var handler = Object.getOwnPropertyDescriptor(ScriptProcessorNode.prototype, 'onaudioprocess');
+    Object.defineProperty(ScriptProcessorNode.prototype, 'onaudioprocess', {
+      configurable: true,
+      get: function () {
+        return handler.get.call(this);
+      },
+      set: function (fill) {
+        handler.set.call(this, function (e) {
+          fill(e);
+          for (var c = 0; c < e.outputBuffer.numberOfChannels; c++) {
+            var samples = e.outputBuffer.getChannelData(c);
+            for (var i = 0; i < samples.length; i++) peak = Math.max(peak, Math.abs(samples[i]));
+          }
+        });
+      }
+    });
+  }
+  window.velmoraxTest = {
+    audioPeak: function () {
+      return peak;
+    },
+    resetAudioPeak: function () {
+      peak = 0;
+    },
+    persistent: function () {
+      return persistent;
+    }
+  };
+
   Module['preRun'] = Module['preRun'] || [];
   Module['preRun'].push(function () {
     // SDL reads its hints from the environment: the page draws without
@@ -253,6 +324,4 @@ var velmoraxPage = (function () {
     watchWrites();
     addOnPreMain(startIn);
   });
-
-  return { persistent: function () { return persistent; } };
 })();
