@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -74,7 +75,6 @@ class SdlBackend : public Backend {
 
   void Poll(Platform& pc, bool found) override {
     FollowProgramMouse(pc);
-    ReleaseHeldClicks(pc);
     const bool arrived = PumpEvents(pc);
     PresentIfDue(pc);
     if (arrived) {
@@ -111,12 +111,24 @@ class SdlBackend : public Backend {
  private:
   // --- input
 
-  // Returns whether anything arrived.
+  // Returns whether anything arrived. A button that arrives behind a
+  // movement waits for the next poll, so the program has seen the pointer
+  // over the link before the click lands on it.
   bool PumpEvents(Platform& pc) {
-    bool arrived = false;
+    std::deque<SDL_Event> events;
+    events.swap(later_);
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      arrived = true;
+    while (SDL_PollEvent(&e)) events.push_back(e);
+    const bool arrived = !events.empty();
+    bool moved = false;
+    for (; !events.empty(); events.pop_front()) {
+      e = events.front();
+      const bool button = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
+      if (button && moved) {
+        later_ = std::move(events);
+        break;
+      }
+      if (e.type == SDL_MOUSEMOTION) moved = true;
       switch (e.type) {
         case SDL_QUIT:
           pc.RequestClose();
@@ -226,30 +238,9 @@ class SdlBackend : public Backend {
                           static_cast<int>(py * windowHeight / outputHeight));
   }
 
-  // The program polls the buttons' state, so a press and its release that
-  // arrive between two polls (a quick click, or a browser's click in one
-  // event turn) would never be seen: the release waits two polls, so that
-  // a loop reading the keys and the buttons in turn reads the press once.
-  void SetButton(Platform& pc, Uint8 button, bool down) {
+  static void SetButton(Platform& pc, Uint8 button, bool down) {
     const std::uint16_t mask = button == SDL_BUTTON_LEFT ? 1 : button == SDL_BUTTON_RIGHT ? 2 : 0;
-    const std::uint16_t now = pc.MousePosition().buttons;
-    if (down) {
-      pressedSincePoll_ |= mask;
-      heldRelease_ &= static_cast<std::uint16_t>(~mask);
-      pc.SetMouseButtons(now | mask);
-    } else if ((pressedSincePoll_ & mask) != 0) {
-      heldRelease_ |= mask;
-      heldPolls_ = 2;
-    } else {
-      pc.SetMouseButtons(static_cast<std::uint16_t>(now & ~mask));
-    }
-  }
-
-  void ReleaseHeldClicks(Platform& pc) {
-    pressedSincePoll_ = 0;
-    if (heldRelease_ == 0 || --heldPolls_ > 0) return;
-    pc.SetMouseButtons(static_cast<std::uint16_t>(pc.MousePosition().buttons & ~heldRelease_));
-    heldRelease_ = 0;
+    if (mask != 0) pc.ChangeMouseButton(mask, down);
   }
 
   // Over the picture the magazine draws its own pointer.
@@ -315,7 +306,14 @@ class SdlBackend : public Backend {
     std::uint64_t until = now + kIdleWaitMs;
     if (dirty_) until = std::min(until, std::max(now, nextPresentMs_));
     if (pc.Mode() == VideoMode::kText) until = std::min(until, NextTextPhaseMs(now));
+#ifdef __EMSCRIPTEN__
+    // In a browser SDL's timed wait polls every millisecond, each poll a
+    // round trip through the page; one sleep of the whole wait is one trip,
+    // and what arrives meanwhile waits at most that long.
+    if (until > now) SDL_Delay(static_cast<Uint32>(until - now));
+#else
     if (until > now) SDL_WaitEventTimeout(nullptr, static_cast<int>(until - now));
+#endif
     quietPolls_ = 0;
   }
 
@@ -440,9 +438,7 @@ class SdlBackend : public Backend {
   bool dropText_ = false;
   bool desktopCursorShown_ = true;
   MouseStatus reportedMouse_;
-  std::uint16_t pressedSincePoll_ = 0;
-  std::uint16_t heldRelease_ = 0;
-  int heldPolls_ = 0;
+  std::deque<SDL_Event> later_;
 };
 
 }  // namespace
