@@ -5,7 +5,7 @@ PRESET := $(if $(CI),ci,default)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libzip-dev \
             libsdl2-image-dev unzip xvfb x11-apps xdotool libgtest-dev libgmock-dev libbenchmark-dev \
-            clang libclang-rt-14-dev clang-format git
+            clang libclang-rt-14-dev clang-format git emscripten chromium nodejs
 
 # The fuzz targets (libFuzzer, clang only), each run for FUZZ_SECONDS on seeds
 # made from the sample issue; what a run finds lands in build-fuzz/fuzz-findings.
@@ -13,7 +13,12 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := pcx_fuzz layout_fuzz module_fuzz settings_fuzz script_fuzz search_fuzz
 FUZZ_DIR := build-fuzz
 
-.PHONY: build run test deps clean fuzz fuzz-build fuzz-smoke format-check
+# The browser build: the web libraries from Debian's sources, cached per
+# compiler and recipe under WEB_CACHE, and build-web/ made from them.
+WEB_DIR := build-web
+WEB_CACHE ?= $(HOME)/.cache/velmorax
+
+.PHONY: build run test deps clean fuzz fuzz-build fuzz-smoke format-check web browser-deps
 
 deps:
 	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -21,6 +26,11 @@ deps:
 	  echo "Installing:$$missing"; \
 	  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO=sudo; fi; \
 	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+	fi
+	@# Debian's nodejs comes without npm; a node that brings its own needs none.
+	@if ! command -v npm >/dev/null; then \
+	  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO=sudo; fi; \
+	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq npm; \
 	fi
 
 build: deps
@@ -33,8 +43,9 @@ run: build
 # The layout of the sources, the whole suite, then the same suite built with
 # the address and undefined-behaviour sanitizers, which fail on any report,
 # the sound's tests under the thread sanitizer (the mix runs on the device's
-# thread), then a short run of every fuzz target.
-test: build
+# thread), then a short run of every fuzz target. The browser build and its
+# tests run within the first suite.
+test: build web browser-deps
 	$(MAKE) --no-print-directory format-check
 	ctest --preset $(PRESET) -j $(JOBS)
 	cmake --preset sanitize >/dev/null
@@ -58,6 +69,21 @@ format-check:
 	  exit 1; \
 	fi; \
 	echo "format: $$(echo $$files | wc -w) files as .clang-format lays them out"
+
+# The page and its reader in $(WEB_DIR)/: index.html, velmorax.js, .wasm
+# and .data (the issue and its tunes), and velmorax-node.js for the tests.
+# The issue and the generated sources come from the native build.
+web: build
+	@if ! command -v emcc >/dev/null; then echo "web: skipped, emscripten is not installed"; exit 0; fi; \
+	export NODE_PATH=/usr/share/nodejs; \
+	libs=$$(JOBS=$(JOBS) tools/web/build_libs.sh $(WEB_CACHE)) || exit 1; \
+	PKG_CONFIG_LIBDIR=$$libs/lib/pkgconfig emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release \
+	  -DVELMORAX_TESTS=OFF -DVELMORAX_HOST_BUILD=$(CURDIR)/build -DCMAKE_FIND_ROOT_PATH=$$libs >/dev/null && \
+	cmake --build $(WEB_DIR) -j $(JOBS)
+
+# The browser tests' tools, as tests/browser/package-lock.json pins them.
+browser-deps: deps
+	@if [ ! -d tests/browser/node_modules ]; then npm ci --prefix tests/browser --no-audit --no-fund; fi
 
 # A clang build folder of its own with the fuzz targets and their seeds.
 fuzz-build: deps
@@ -99,4 +125,4 @@ fuzz-smoke:
 	fi
 
 clean:
-	rm -rf build build-sanitize build-tsan $(FUZZ_DIR)
+	rm -rf build build-sanitize build-tsan $(FUZZ_DIR) $(WEB_DIR)
