@@ -235,6 +235,8 @@
     return (crc ^ 0xffffffff) >>> 0;
   }
 
+  // The entries are dated as the issue is: January 1997.
+  var kDosDate = ((1997 - 1980) << 9) | (1 << 5) | 1;
   function zipStored(files) {
     var parts = [];
     var central = [];
@@ -249,6 +251,7 @@
       var local = header(30 + name.length);
       local.view.setUint32(0, 0x04034b50, true);
       local.view.setUint16(4, 10, true);
+      local.view.setUint16(12, kDosDate, true);
       local.view.setUint32(14, crc, true);
       local.view.setUint32(18, f.bytes.length, true);
       local.view.setUint32(22, f.bytes.length, true);
@@ -258,6 +261,7 @@
       entry.view.setUint32(0, 0x02014b50, true);
       entry.view.setUint16(4, 10, true);
       entry.view.setUint16(6, 10, true);
+      entry.view.setUint16(14, kDosDate, true);
       entry.view.setUint32(16, crc, true);
       entry.view.setUint32(20, f.bytes.length, true);
       entry.view.setUint32(24, f.bytes.length, true);
