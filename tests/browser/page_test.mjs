@@ -3,64 +3,37 @@
 // music reaching Web Audio, an article and a link clicked in one instant
 // and left with Backspace, an F2 export arriving as a download with the
 // native reader's bytes, and a bookmark that outlives a tab closed without
-// Esc. Also reports how busy the idle menu keeps the page's main thread.
+// Esc.
 //
 //   node page_test.mjs WEB_DIR GOLDEN_DIR NATIVE_READER ISSUE_DIR
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { chromium, launchChromium, loadPuppeteer, pause, servePage } from './chromium.mjs';
 
 const [web, golden, nativeReader, issue] = process.argv.slice(2).map((p) => path.resolve(p));
-const chromium = '/usr/bin/chromium';
 const skip = (why) => {
   console.log(`skipped: ${why}`);
   process.exit(77);
 };
 if (!fs.existsSync(chromium)) skip('chromium is not installed (Debian package chromium)');
 if (!fs.existsSync(path.join(web, 'velmorax.js'))) skip(`${web}/velmorax.js is missing: make web builds it`);
-let puppeteer;
-try {
-  puppeteer = (await import('puppeteer-core')).default;
-} catch {
-  skip('puppeteer-core is missing: npm ci --prefix tests/browser');
-}
+const puppeteer = loadPuppeteer();
+if (!puppeteer) skip('puppeteer-core is missing: npm ci --prefix tests/browser');
 
 const failures = [];
 const check = (ok, what) => {
   console.log(`${ok ? 'ok' : 'FAILED'}: ${what}`);
   if (!ok) failures.push(what);
 };
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velmorax-page-'));
-
-// --- the page served on loopback, as any static host would serve it
-
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-const server = http.createServer((req, res) => {
-  const name = new URL(req.url, 'http://host').pathname.replace(/^\/$/, '/index.html');
-  fs.readFile(path.join(web, path.normalize(name)), (error, data) => {
-    if (error) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream' }).end(data);
-  });
-});
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-const address = `http://127.0.0.1:${server.address().port}/`;
+const server = await servePage(web);
+const address = server.address;
 
 const downloads = path.join(scratch, 'downloads');
 fs.mkdirSync(downloads);
-const browser = await puppeteer.launch({
-  executablePath: chromium,
-  headless: false, // the flag below says it, as Debian's chromium takes it
-  userDataDir: path.join(scratch, 'profile'),
-  args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-    ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
-});
+const browser = await launchChromium(puppeteer, path.join(scratch, 'profile'));
 const cdp = await browser.target().createCDPSession();
 await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
 
@@ -159,20 +132,9 @@ try {
   check(await waitForScreen(page, 'menu'), 'the menu as the native reader shows it');
 
   await page.evaluate(() => window.velmoraxTest.resetAudioPeak());
-  const before = await cdp.send('Performance.getMetrics').catch(() => null);
-  const pageSession = await page.createCDPSession();
-  await pageSession.send('Performance.enable');
-  const busyFrom = (await pageSession.send('Performance.getMetrics')).metrics;
   await pause(2000);
   const peak = await page.evaluate(() => window.velmoraxTest.audioPeak());
   check(peak > 0.01, `the menu's music reaches Web Audio (peak ${peak.toFixed(3)} of full scale in 2 s)`);
-  await pause(3000);
-  const busyTo = (await pageSession.send('Performance.getMetrics')).metrics;
-  const metric = (list, name) => list.find((m) => m.name === name).value;
-  const busy = (metric(busyTo, 'TaskDuration') - metric(busyFrom, 'TaskDuration')) /
-               (metric(busyTo, 'Timestamp') - metric(busyFrom, 'Timestamp'));
-  console.log(`measure: the idle menu keeps the main thread ${(100 * busy).toFixed(1)} % busy`);
-  void before;
 
   await typeKey(page, 'Enter');
   await typeKey(page, 'ArrowDown');
