@@ -5,7 +5,7 @@ PRESET := $(if $(CI),ci,default)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libzip-dev \
             libsdl2-image-dev unzip xvfb x11-apps xdotool libgtest-dev libgmock-dev libbenchmark-dev \
-            clang libclang-rt-14-dev clang-format git
+            clang libclang-rt-14-dev clang-format git emscripten chromium nodejs
 # The Windows reader (make windows): mingw-w64 to build it, wine to test it.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
                     wine wine64
@@ -20,8 +20,13 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := pcx_fuzz layout_fuzz module_fuzz settings_fuzz script_fuzz search_fuzz
 FUZZ_DIR := build-fuzz
 
-.PHONY: build run test deps clean fuzz fuzz-build fuzz-smoke format-check windows windows-deps windows-suites package \
-        package-deps
+# The browser build: the web libraries from Debian's sources, cached per
+# compiler and recipe under WEB_CACHE, and build-web/ made from them.
+WEB_DIR := build-web
+WEB_CACHE ?= $(HOME)/.cache/velmorax
+
+.PHONY: build run test deps clean fuzz fuzz-build fuzz-smoke format-check web browser-deps windows windows-deps \
+        windows-suites package package-deps
 
 # Installs those of the Debian packages $(1) that are missing.
 define install-missing
@@ -35,6 +40,11 @@ endef
 
 deps:
 	$(call install-missing,$(PACKAGES))
+	@# Debian's nodejs comes without npm; a node that brings its own needs none.
+	@if ! command -v npm >/dev/null; then \
+	  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO=sudo; fi; \
+	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq npm; \
+	fi
 windows-deps:
 	$(call install-missing,$(WINDOWS_PACKAGES))
 package-deps:
@@ -46,9 +56,9 @@ build: deps
 
 # The Windows reader, cross-built with the libraries made from Debian's
 # sources (cached in ~/.cache/velmorax), and its zip; the native build
-# supplies the generators of the font, the issue and the tunes.
+# supplies the font table, the issue and its directory source.
 WINDOWS_CONFIGURE = cmake -S . --toolchain tools/windows/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELMORAX_HOST_TOOLS=$(CURDIR)/build $(if $(CI),-DVELMORAX_WERROR=ON)
+  -DVELMORAX_HOST_BUILD=$(CURDIR)/build $(if $(CI),-DVELMORAX_WERROR=ON)
 windows: build windows-deps
 	@libs=$$(tools/deps/windows_libs.sh) && \
 	$(WINDOWS_CONFIGURE) -B $(WINDOWS_DIR) -DVELMORAX_TESTS=OFF -DVELMORAX_WINDOWS_LIBS="$$libs" >/dev/null
@@ -74,13 +84,13 @@ package: build package-deps
 run: build
 	cd build/issue && ../velmorax
 
-# The layout of the sources, the whole suite (with the Windows reader under
-# wine and the Debian package), the unit suites built for Windows under
-# wine, then the same suite built with the address and undefined-behaviour
-# sanitizers, which fail on any report, the sound's tests under the thread
-# sanitizer (the mix runs on the device's thread), then a short run of every
-# fuzz target.
-test: build windows package
+# The layout of the sources, the whole suite (the browser build, the Windows
+# reader under wine and the Debian package within it), the unit suites built
+# for Windows under wine, then the same suite built with the address and
+# undefined-behaviour sanitizers, which fail on any report, the sound's tests
+# under the thread sanitizer (the mix runs on the device's thread), then a
+# short run of every fuzz target.
+test: build web browser-deps windows package
 	$(MAKE) --no-print-directory format-check
 	ctest --preset $(PRESET) -j $(JOBS)
 	$(MAKE) --no-print-directory windows-suites
@@ -105,6 +115,21 @@ format-check:
 	  exit 1; \
 	fi; \
 	echo "format: $$(echo $$files | wc -w) files as .clang-format lays them out"
+
+# The page and its reader in $(WEB_DIR)/: index.html, velmorax.js, .wasm
+# and .data (the issue and its tunes), and velmorax-node.js for the tests.
+# The issue and the generated sources come from the native build.
+web: build
+	@if ! command -v emcc >/dev/null; then echo "web: skipped, emscripten is not installed"; exit 0; fi; \
+	export NODE_PATH=/usr/share/nodejs; \
+	libs=$$(JOBS=$(JOBS) tools/web/build_libs.sh $(WEB_CACHE)) || exit 1; \
+	PKG_CONFIG_LIBDIR=$$libs/lib/pkgconfig emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release \
+	  -DVELMORAX_TESTS=OFF -DVELMORAX_HOST_BUILD=$(CURDIR)/build -DCMAKE_FIND_ROOT_PATH=$$libs >/dev/null && \
+	cmake --build $(WEB_DIR) -j $(JOBS)
+
+# The browser tests' tools, as tests/browser/package-lock.json pins them.
+browser-deps: deps
+	@if [ ! -d tests/browser/node_modules ]; then npm ci --prefix tests/browser --no-audit --no-fund; fi
 
 # A clang build folder of its own with the fuzz targets and their seeds.
 fuzz-build: deps
@@ -146,4 +171,4 @@ fuzz-smoke:
 	fi
 
 clean:
-	rm -rf build build-sanitize build-tsan $(FUZZ_DIR) $(WINDOWS_DIR) $(WINDOWS_TESTS_DIR)
+	rm -rf build build-sanitize build-tsan $(FUZZ_DIR) $(WEB_DIR) $(WINDOWS_DIR) $(WINDOWS_TESTS_DIR)

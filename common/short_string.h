@@ -68,7 +68,8 @@ class ShortString {
 
   template <std::size_t N>
   constexpr bool operator==(const ShortString<N>& other) const {
-    return std::ranges::equal(Bytes(), other.Bytes());
+    const auto mine = Bytes(), theirs = other.Bytes();
+    return std::equal(mine.begin(), mine.end(), theirs.begin(), theirs.end());
   }
   constexpr bool operator==(std::string_view ascii) const { return View() == ascii; }
 

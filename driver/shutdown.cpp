@@ -3,6 +3,7 @@
 #include "driver/console.h"
 #include "driver/magazine.h"
 #include "graphics/screen.h"
+#include "platform/close_signal.h"
 
 namespace vmx::driver {
 namespace {
@@ -40,6 +41,10 @@ void ShutDown(Magazine& m) {
 
 int RunMagazine(platform::Platform& pc, const std::vector<std::string>& arguments, const ArchiveSettings& archive) {
   Magazine m(pc);
+  // The keeper reaches into this run's state: it goes with the run, however that ends.
+  struct KeeperGone {
+    ~KeeperGone() { platform::SetKeeper({}); }
+  } keeperGone;
   try {
     StartUp(m, arguments, archive);
     PageLoop(m);

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <string_view>
 
 #include "archive/directory.h"
@@ -9,6 +10,7 @@
 #include "driver/magazine.h"
 #include "graphics/pcx.h"
 #include "graphics/pointer.h"
+#include "platform/close_signal.h"
 
 namespace vmx::driver {
 namespace {
@@ -41,6 +43,23 @@ void ReadCommandLine(Magazine& m, const std::vector<std::string>& arguments) {
   if (first.Contains("KIMENT")) RunKimentBatch(m);
 }
 
+// A host that may go away without a close (a browser tab) asks now and
+// then for the settings record; it is written only when it changed, and a
+// failed write leaves the magazine running: the end of the run tries again.
+void KeepSettingsOnRequest(Magazine& m) {
+  platform::SetKeeper([&m, kept = m.viewer.settings]() mutable {
+    if (kept.bytes == m.viewer.settings.bytes) return false;
+    try {
+      viewer::SaveSettings(m.viewer.settings);
+    } catch (const ProgramExit& e) {
+      std::fprintf(stderr, "velmorax: %s\n", e.diagnostic.c_str());
+      return false;
+    }
+    kept = m.viewer.settings;
+    return true;
+  });
+}
+
 }  // namespace
 
 void StartUp(Magazine& m, const std::vector<std::string>& arguments, const ArchiveSettings& archive) {
@@ -67,6 +86,7 @@ void StartUp(Magazine& m, const std::vector<std::string>& arguments, const Archi
   ChooseMemoryMode(m);
   m.viewer.settings = viewer::LoadSettings();
   m.settingsLoaded = true;
+  KeepSettingsOnRequest(m);
 
   graphics::SetGraphicsMode(m.g.screen);
   graphics::SetTextGrey(m.g.ui, m.viewer.settings.TextGrey());

@@ -240,9 +240,32 @@ std::uint16_t Platform::MouseReset() {
   return 0xFFFF;
 }
 
+namespace {
+constexpr int kReadsPerChange = 2;
+}  // namespace
+
 MouseStatus Platform::MouseButtons() {
   Polled(!keys_.empty());
-  return settings_.mousePresent ? mouse_ : MouseStatus{};
+  const MouseStatus read = settings_.mousePresent ? mouse_ : MouseStatus{};
+  if (readsLeft_ > 0) --readsLeft_;
+  if (readsLeft_ == 0 && !laterButtons_.empty()) {
+    mouse_.buttons = laterButtons_.front();
+    laterButtons_.pop_front();
+    readsLeft_ = kReadsPerChange;
+  }
+  return read;
+}
+
+void Platform::ChangeMouseButton(std::uint16_t mask, bool down) {
+  const std::uint16_t latest = laterButtons_.empty() ? mouse_.buttons : laterButtons_.back();
+  const auto next = static_cast<std::uint16_t>(down ? latest | mask : latest & ~mask);
+  if (next == latest) return;
+  if (readsLeft_ == 0 && laterButtons_.empty()) {
+    mouse_.buttons = next;
+    readsLeft_ = kReadsPerChange;
+  } else {
+    laterButtons_.push_back(next);
+  }
 }
 
 MouseStatus Platform::MousePosition() const { return settings_.mousePresent ? mouse_ : MouseStatus{}; }

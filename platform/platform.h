@@ -158,6 +158,11 @@ class Platform {
   // Backends: the device moved or its buttons changed.
   void MoveMouseTo(int x, int y);
   void SetMouseButtons(std::uint16_t buttons) { mouse_.buttons = buttons; }
+  // A button pressed or let go as an event: the program polls the buttons'
+  // state, so each change stays for two reads of the buttons at least,
+  // however soon the next follows (a quick click). The magazine reads them
+  // twice a pass, once for each button: the read for this one sees it.
+  void ChangeMouseButton(std::uint16_t mask, bool down);
   bool MouseInstalled() const { return settings_.mousePresent; }
   std::uint16_t MouseMinX() const { return rangeMinX_; }
   std::uint16_t MouseMaxX() const { return rangeMaxX_; }
@@ -219,6 +224,8 @@ class Platform {
   std::optional<std::uint8_t> pendingScan_;
 
   MouseStatus mouse_;
+  std::deque<std::uint16_t> laterButtons_;  // changes behind the one not yet read
+  int readsLeft_ = 0;                       // of the change shown now
   std::uint16_t rangeMinX_ = 0, rangeMaxX_ = 639, rangeMinY_ = 0, rangeMaxY_ = 479;
 
   ConventionalMemory memory_;

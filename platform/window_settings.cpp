@@ -142,7 +142,7 @@ bool WriteWindowSettings(const fs::path& path, const WindowSettings& settings) {
 
 bool OnADisplay(const WindowRect& window, std::span<const WindowRect> displays) {
   const int grip = std::min(window.w, kGripWidth);
-  return std::ranges::any_of(displays, [&](const WindowRect& d) {
+  return std::any_of(displays.begin(), displays.end(), [&](const WindowRect& d) {
     const bool topInside = window.y >= d.y && window.y < d.y + d.h;
     const long long overlap = std::min<long long>(window.x + window.w, d.x + d.w) - std::max(window.x, d.x);
     return topInside && grip > 0 && overlap >= grip;

@@ -138,6 +138,35 @@ TEST(HeadlessInput, AClickIsReleasedOnALaterPoll) {
   EXPECT_LT(polls, 40);
 }
 
+// A window's button events can come faster than the program reads the
+// buttons (a click in one event turn of a browser, a double click): each
+// change stays for two reads, so the read that asks for its button sees it.
+TEST(Mouse, QuickButtonChangesEachStayForTwoReads) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::uint16_t, bool>> changes;
+    std::vector<std::uint16_t> reads;
+  };
+  const Case cases[] = {
+      {"a click", {{1, true}, {1, false}}, {1, 1, 0, 0}},
+      {"a double click", {{1, true}, {1, false}, {1, true}, {1, false}}, {1, 1, 0, 0, 1, 1, 0, 0}},
+      {"both buttons", {{1, true}, {2, true}, {1, false}, {2, false}}, {1, 1, 3, 3, 2, 2, 0, 0}},
+      {"a press of a button already down", {{1, true}, {1, true}, {1, false}}, {1, 1, 0, 0}},
+  };
+  std::string waits;
+  for (int i = 0; i < 40; ++i) waits += "wait 10\n";
+  for (const Case& c : cases) {
+    auto pc = testing::MakePc(waits);
+    for (const auto& [mask, down] : c.changes) pc->ChangeMouseButton(mask, down);
+    std::vector<std::uint16_t> seen;
+    for (std::size_t i = 0; i < c.reads.size(); ++i) seen.push_back(pc->MouseButtons().buttons);
+    EXPECT_EQ(seen, c.reads) << c.what;
+    // Once the quick changes are read, the next one shows at the next read.
+    pc->ChangeMouseButton(2, true);
+    EXPECT_EQ(pc->MouseButtons().buttons & 2, 2) << c.what;
+  }
+}
+
 TEST(HeadlessInput, TheRunEndsWhenTheScriptRunsOut) {
   auto pc = testing::MakePc("wait 100\n");
   try {

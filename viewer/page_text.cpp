@@ -132,7 +132,7 @@ std::string PageText(archive::Store& store, const Page& page) {
   }
 
   const auto title = page.headerTitle.Bytes();
-  const auto first = std::ranges::find_if(title, [](std::uint8_t c) { return c != ' ' && c != 0; });
+  const auto first = std::find_if(title.begin(), title.end(), [](std::uint8_t c) { return c != ' ' && c != 0; });
   std::string text = Utf8Line({first, title.end()});
   text.push_back('\n');
   for (const std::vector<std::uint8_t>& cells : lines) {

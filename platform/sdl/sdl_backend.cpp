@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "common/code_page.h"
@@ -18,6 +18,9 @@
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/window_geometry.h"
 #include "platform/window_settings.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/page.h"
+#endif
 
 namespace vmx::platform {
 namespace {
@@ -88,7 +91,8 @@ class SdlBackend : public Backend {
     while (NowMs() < until) {
       // Events wait in the queue for the next poll; only the window is kept alive.
       SDL_PumpEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::uint64_t>(until - NowMs(), 5)));
+      // SDL's wait, not the thread's: in a browser it hands the page its turn.
+      SDL_Delay(static_cast<Uint32>(std::min<std::uint64_t>(until - NowMs(), 5)));
       PresentIfDue(pc);
     }
   }
@@ -107,12 +111,24 @@ class SdlBackend : public Backend {
  private:
   // --- input
 
-  // Returns whether anything arrived.
+  // Returns whether anything arrived. A button that arrives behind a
+  // movement waits for the next poll, so the program has seen the pointer
+  // over the link before the click lands on it.
   bool PumpEvents(Platform& pc) {
-    bool arrived = false;
+    std::deque<SDL_Event> events;
+    events.swap(later_);
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      arrived = true;
+    while (SDL_PollEvent(&e)) events.push_back(e);
+    const bool arrived = !events.empty();
+    bool moved = false;
+    for (; !events.empty(); events.pop_front()) {
+      e = events.front();
+      const bool button = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
+      if (button && moved) {
+        later_ = std::move(events);
+        break;
+      }
+      if (e.type == SDL_MOUSEMOTION) moved = true;
       switch (e.type) {
         case SDL_QUIT:
           pc.RequestClose();
@@ -175,9 +191,14 @@ class SdlBackend : public Backend {
   static void CopyToClipboard(Platform& pc) {
     std::string text = pc.CopyText();
     if (text.empty()) return;
+#ifdef __EMSCRIPTEN__
+    // SDL has no clipboard in a browser; the page has one.
+    web::CopyToClipboard(text);
+#else
     if (SDL_SetClipboardText(text.c_str()) != 0) {
       std::cerr << "velmorax: the page cannot be copied: " << SDL_GetError() << '\n';
     }
+#endif
     pc.SetClipboard(std::move(text));
   }
 
@@ -219,8 +240,7 @@ class SdlBackend : public Backend {
 
   static void SetButton(Platform& pc, Uint8 button, bool down) {
     const std::uint16_t mask = button == SDL_BUTTON_LEFT ? 1 : button == SDL_BUTTON_RIGHT ? 2 : 0;
-    const std::uint16_t now = pc.MousePosition().buttons;
-    pc.SetMouseButtons(static_cast<std::uint16_t>(down ? now | mask : now & ~mask));
+    if (mask != 0) pc.ChangeMouseButton(mask, down);
   }
 
   // Over the picture the magazine draws its own pointer.
@@ -286,7 +306,14 @@ class SdlBackend : public Backend {
     std::uint64_t until = now + kIdleWaitMs;
     if (dirty_) until = std::min(until, std::max(now, nextPresentMs_));
     if (pc.Mode() == VideoMode::kText) until = std::min(until, NextTextPhaseMs(now));
+#ifdef __EMSCRIPTEN__
+    // In a browser SDL's timed wait polls every millisecond, each poll a
+    // round trip through the page; one sleep of the whole wait is one trip,
+    // and what arrives meanwhile waits at most that long.
+    if (until > now) SDL_Delay(static_cast<Uint32>(until - now));
+#else
     if (until > now) SDL_WaitEventTimeout(nullptr, static_cast<int>(until - now));
+#endif
     quietPolls_ = 0;
   }
 
@@ -300,7 +327,8 @@ class SdlBackend : public Backend {
   }
 
   static bool AnythingBlinks(const Platform& pc) {
-    return std::ranges::any_of(pc.TextCells(), [](std::uint16_t cell) { return (cell & 0x8000) != 0; });
+    const auto cells = pc.TextCells();
+    return std::any_of(cells.begin(), cells.end(), [](std::uint16_t cell) { return (cell & 0x8000) != 0; });
   }
 
   // A frame goes out only when something visible changed, and never more
@@ -410,6 +438,7 @@ class SdlBackend : public Backend {
   bool dropText_ = false;
   bool desktopCursorShown_ = true;
   MouseStatus reportedMouse_;
+  std::deque<SDL_Event> later_;
 };
 
 }  // namespace

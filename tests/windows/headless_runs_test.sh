@@ -1,8 +1,9 @@
 #!/bin/sh
 # The Windows reader under wine against the native reader: each headless run
-# below, started in a fresh copy of its build's issue folder, must end with
-# the same exit code, the same standard output and, byte for byte, the same
-# files in that folder (screens, text dumps, exports, settings, the WAV, the
+# below, started in a fresh copy of the issue folder (the native build made
+# it; the Windows build takes it from there), must end with the same exit
+# code, the same standard output and, byte for byte, the same files in that
+# folder (screens, text dumps, exports, settings, the WAV, the
 # archive cut in small-memory mode). Then the zip, unpacked into an empty
 # folder, runs the tour in that folder with the native tour's result; and the
 # screenshot key writes the native reader's picture into the Windows user's
@@ -52,7 +53,7 @@ echo "$cases" | while IFS='|' read -r name script word settings; do
   # shellcheck disable=SC2086  # the settings are words of their own
   play "$native/velmorax" "$native/issue" "$scratch/native/$name" "$script" "$word" $settings
   # shellcheck disable=SC2086
-  play "$WINE $windows/velmorax.exe" "$windows/issue" "$scratch/wine/$name" "$script" "$word" $settings
+  play "$WINE $windows/velmorax.exe" "$native/issue" "$scratch/wine/$name" "$script" "$word" $settings
 done
 # The zip, unpacked: its reader in its own folder, as a double click starts
 # it. The native reader runs in a folder unpacked from the zip as well.
@@ -64,7 +65,7 @@ play "$WINE $scratch/wine/zip/velmorax.exe" "$scratch/unpacked" "$scratch/wine/z
 rm -f "$WINE_PICTURES"/velmorax-*.png
 mkdir "$scratch/native-pictures"
 XDG_PICTURES_DIR="$scratch/native-pictures" play "$native/velmorax" "$native/issue" "$scratch/native/shot" shot.txt NOSOUND
-play "$WINE $windows/velmorax.exe" "$windows/issue" "$scratch/wine/shot" shot.txt NOSOUND
+play "$WINE $windows/velmorax.exe" "$native/issue" "$scratch/wine/shot" shot.txt NOSOUND
 shot_native=$(ls "$scratch"/native-pictures/velmorax-*.png 2>/dev/null | head -n 1)
 shot_wine=$(ls "$WINE_PICTURES"/velmorax-*.png 2>/dev/null | head -n 1)
 shot_same=no
@@ -74,7 +75,7 @@ rm -f "$WINE_PICTURES"/velmorax-*.png
 # Started from a terminal, the lines reach it, in UTF-8 (script(1) makes the
 # terminal; wine's console draws with cursor moves, which are taken out).
 mkdir "$scratch/console"
-cp "$windows"/issue/* "$scratch/console"/
+cp "$native"/issue/* "$scratch/console"/
 console=$(cd "$scratch/console" && VELMORAX_VIDEO=headless VELMORAX_INPUT="$here/leave.txt" \
   timeout 120 script -qc "$WINE $windows/velmorax.exe NOSOUND" /dev/null | tr -d '\r' | sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g')
 

@@ -1,7 +1,7 @@
 #!/bin/sh
-# The Windows reader in a real window: under wine on Xvfb, it opens its
-# window, reads keys sent to it, ends normally after the exit box, and keeps
-# the window's settings in the Windows user's application data.
+# The Windows reader of the zip in a real window: under wine on Xvfb, it
+# opens its window, reads keys sent to it, ends normally after the exit box,
+# and keeps the window's settings in the Windows user's application data.
 #
 #   window_test.sh WINDOWS_BUILD
 # Exit 77 (skipped) when the Windows build, wine, Xvfb or xdotool is missing.
@@ -31,9 +31,10 @@ display=":$(cat "$scratch/display")"
 
 settings="$windows/wine-windowed/drive_c/users/$(id -un)/AppData/Roaming/velmorax/window.cfg"
 rm -f "$settings"
+# The reader as the zip brings it, in its own folder.
 mkdir "$scratch/issue"
-cp "$windows"/issue/* "$scratch/issue"/
-(cd "$scratch/issue" && VELMORAX_WINE_DISPLAY=$display timeout 120 $WINE_WINDOWED "$windows/velmorax.exe" NOSOUND \
+unzip -q "$windows/velmorax-windows.zip" -d "$scratch/issue"
+(cd "$scratch/issue" && VELMORAX_WINE_DISPLAY=$display timeout 120 $WINE_WINDOWED "$scratch/issue/velmorax.exe" NOSOUND \
   >"$scratch/out" 2>&1; echo $? >"$scratch/code") &
 reader=$!
 

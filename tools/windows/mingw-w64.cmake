@@ -3,7 +3,7 @@
 #
 #   cmake -S . -B build-windows --toolchain tools/windows/mingw-w64.cmake \
 #         -DVELMORAX_WINDOWS_LIBS=<prefix of tools/deps/windows_libs.sh> \
-#         -DVELMORAX_HOST_TOOLS=<a native build folder>
+#         -DVELMORAX_HOST_BUILD=<a native build folder>
 # and, for the unit suites, -DVELMORAX_WINDOWS_TEST_LIBS=<prefix of
 # tools/deps/windows_libs.sh --tests>.
 set(CMAKE_SYSTEM_NAME Windows)

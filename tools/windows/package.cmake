@@ -3,7 +3,7 @@
 # starts in its own folder from a double click. `cpack -G ZIP` packs it.
 install(TARGETS velmorax RUNTIME DESTINATION .)
 install(FILES ${CMAKE_BINARY_DIR}/libxmp.dll DESTINATION .)
-install(DIRECTORY ${CMAKE_BINARY_DIR}/issue/ DESTINATION . FILES_MATCHING PATTERN "VELMORAX.DAT" PATTERN "*.mod")
+install(DIRECTORY ${VELMORAX_ISSUE_DIR}/ DESTINATION . FILES_MATCHING PATTERN "VELMORAX.DAT" PATTERN "*.mod")
 install(FILES ${CMAKE_SOURCE_DIR}/tools/windows/LICENCES.txt DESTINATION .)
 install(DIRECTORY ${VELMORAX_WINDOWS_LIBS}/licences/ DESTINATION licences)
 # What the toolchain links into the reader: the GCC runtime (its licence with

@@ -1,0 +1,31 @@
+#include "platform/web/page.h"
+
+#include <emscripten.h>
+
+#include "platform/close_signal.h"
+
+namespace vmx::platform::web {
+namespace {
+
+// clang-format off
+EM_JS(void, WriteClipboard, (const char* utf8), {
+  const text = UTF8ToString(utf8);
+  if (!navigator.clipboard) {
+    console.warn("velmorax: this browser has no clipboard for the page");
+    return;
+  }
+  navigator.clipboard.writeText(text).catch(function (e) {
+    console.warn("velmorax: the page cannot be copied: " + e);
+  });
+});
+// clang-format on
+
+}  // namespace
+
+void CopyToClipboard(const std::string& utf8) { WriteClipboard(utf8.c_str()); }
+
+}  // namespace vmx::platform::web
+
+// The page calls it when the tab is hidden or closed, and now and then:
+// whatever a close would keep is written, and it answers 1 when anything was.
+extern "C" EMSCRIPTEN_KEEPALIVE int velmorax_keep() { return vmx::platform::KeepNow() ? 1 : 0; }

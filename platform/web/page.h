@@ -1,0 +1,13 @@
+#pragma once
+// What the reader in a browser asks of the page around it, where SDL's web
+// port has nothing: the system clipboard. The page in turn calls
+// velmorax_keep() whenever the tab may be going away.
+
+#include <string>
+
+namespace vmx::platform::web {
+
+// Hands UTF-8 text to the browser's clipboard; a refusal is told on the console.
+void CopyToClipboard(const std::string& utf8);
+
+}  // namespace vmx::platform::web

@@ -1,0 +1,185 @@
+// The magazine's page in headless Chromium, read as a reader would: the
+// sound set-up, the title and the menu as the native reader draws them,
+// music reaching Web Audio, an article and a link clicked in one instant
+// and left with Backspace, an F2 export arriving as a download with the
+// native reader's bytes, and a bookmark that outlives a tab closed without
+// Esc.
+//
+//   node page_test.mjs WEB_DIR GOLDEN_DIR NATIVE_READER ISSUE_DIR
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium, launchChromium, loadPuppeteer, pause, servePage } from './chromium.mjs';
+
+const [web, golden, nativeReader, issue] = process.argv.slice(2).map((p) => path.resolve(p));
+const skip = (why) => {
+  console.log(`skipped: ${why}`);
+  process.exit(77);
+};
+if (!fs.existsSync(chromium)) skip('chromium is not installed (Debian package chromium)');
+if (!fs.existsSync(path.join(web, 'velmorax.js'))) skip(`${web}/velmorax.js is missing: make web builds it`);
+const puppeteer = loadPuppeteer();
+if (!puppeteer) skip('puppeteer-core is missing: npm ci --prefix tests/browser');
+
+const failures = [];
+const check = (ok, what) => {
+  console.log(`${ok ? 'ok' : 'FAILED'}: ${what}`);
+  if (!ok) failures.push(what);
+};
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velmorax-page-'));
+const server = await servePage(web);
+const address = server.address;
+
+const downloads = path.join(scratch, 'downloads');
+fs.mkdirSync(downloads);
+const browser = await launchChromium(puppeteer, path.join(scratch, 'profile'));
+const cdp = await browser.target().createCDPSession();
+await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
+
+// --- screens: the canvas against the native reader's pictures
+
+// At 640 x 480 the program's frame lands on the canvas pixel for pixel.
+async function openPage() {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 1 });
+  await page.goto(address);
+  await page.waitForFunction(() => document.getElementById('message').hidden, { timeout: 30000 });
+  return page;
+}
+
+const pictureOf = (name) => `data:image/png;base64,${fs.readFileSync(path.join(golden, `${name}.png`)).toString('base64')}`;
+
+// Pixels of the canvas that differ from the picture, within rows [top, bottom).
+function differing(page, picture, top = 0, bottom = 480) {
+  return page.evaluate(async (src, from, to) => {
+    const image = new Image();
+    image.src = src;
+    await image.decode();
+    const scratchCanvas = new OffscreenCanvas(640, 480);
+    const context = scratchCanvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const want = context.getImageData(0, from, 640, to - from).data;
+    const have = document.getElementById('canvas').getContext('2d').getImageData(0, from, 640, to - from).data;
+    let count = 0;
+    for (let i = 0; i < want.length; i += 4) {
+      if (want[i] !== have[i] || want[i + 1] !== have[i + 1] || want[i + 2] !== have[i + 2]) count++;
+    }
+    return count;
+  }, picture, top, bottom);
+}
+
+async function waitForScreen(page, name, top, bottom) {
+  const picture = pictureOf(name);
+  let left = -1;
+  for (let tries = 0; tries < 100; tries++) {
+    left = await differing(page, picture, top, bottom);
+    if (left === 0) return true;
+    await pause(100);
+  }
+  const shot = path.join(os.tmpdir(), `velmorax-page-${name}.png`);
+  await page.screenshot({ path: shot });
+  console.log(`${name}: ${left} pixels still differ; the page is in ${shot}`);
+  return false;
+}
+
+const typeKey = async (page, key, times = 1) => {
+  for (let i = 0; i < times; i++) {
+    await page.keyboard.press(key);
+    await pause(60);
+  }
+};
+const withAlt = async (page, key) => {
+  await page.keyboard.down('Alt');
+  await page.keyboard.press(key);
+  await page.keyboard.up('Alt');
+};
+// The pointer where the native runs leave it, so that whole screens compare.
+const pointerHome = (page) => page.mouse.move(320, 240);
+
+// What the native reader's F2 writes on the editorial.
+function nativeExport() {
+  const folder = path.join(scratch, 'native');
+  fs.mkdirSync(folder);
+  for (const file of ['VELMORAX.DAT', 'vmx97_1.mod', 'vmx97_2.mod']) fs.copyFileSync(path.join(issue, file), path.join(folder, file));
+  fs.writeFileSync(path.join(folder, 'export.txt'), 'key Enter\nkey Enter\nkey F2\nkey Esc\nkey i\n');
+  execFileSync(nativeReader, ['nosound'], {
+    cwd: folder,
+    env: { ...process.env, VELMORAX_VIDEO: 'headless', VELMORAX_INPUT: 'export.txt', VELMORAX_AUDIO: 'none' },
+    stdio: 'ignore',
+  });
+  return fs.readFileSync(path.join(folder, 'VEZER.TXT'));
+}
+
+async function downloaded(name) {
+  const at = path.join(downloads, name);
+  for (let tries = 0; tries < 100 && !fs.existsSync(at); tries++) await pause(100);
+  return fs.existsSync(at) ? fs.readFileSync(at) : null;
+}
+
+try {
+  // --- the first visit
+  let page = await openPage();
+  const setUp = await page.evaluate(() => {
+    const at = (x, y) => Array.from(document.getElementById('canvas').getContext('2d').getImageData(x, y, 1, 1).data);
+    return { bar: at(320, 6), back: at(320, 200) };
+  });
+  check(setUp.bar[0] > 150 && setUp.back[2] > 100 && setUp.back[0] < 60, 'the first visit opens on the sound set-up screen');
+  await typeKey(page, 'Enter', 6);
+  check(await waitForScreen(page, 'title'), 'the title as the native reader shows it');
+  await typeKey(page, 'Enter');
+  check(await waitForScreen(page, 'menu'), 'the menu as the native reader shows it');
+
+  await page.evaluate(() => window.velmoraxTest.resetAudioPeak());
+  await pause(2000);
+  const peak = await page.evaluate(() => window.velmoraxTest.audioPeak());
+  check(peak > 0.01, `the menu's music reaches Web Audio (peak ${peak.toFixed(3)} of full scale in 2 s)`);
+
+  await typeKey(page, 'Enter');
+  await typeKey(page, 'ArrowDown');
+  check(await waitForScreen(page, 'article'), 'the editorial, its second link chosen');
+  // A press and release in one event turn, as a quick reader's click arrives.
+  await page.mouse.click(260, 362);
+  let followed = false;
+  for (let tries = 0; tries < 50 && !followed; tries++) {
+    followed = (await differing(page, pictureOf('article'), 70, 100)) > 0;
+    if (!followed) await pause(100);
+  }
+  check(followed, 'an instant click follows the link under it');
+  await typeKey(page, 'Backspace');
+  check(await waitForScreen(page, 'article', 70, 100), 'Backspace comes back to the editorial');
+
+  await typeKey(page, 'F2');
+  const exported = await downloaded('VEZER.TXT');
+  check(exported !== null && exported.equals(nativeExport()), 'F2 offers the article as a download with the native bytes');
+
+  // Back to the menu; the tenth article's second page gets bookmark 3.
+  await typeKey(page, 'Backspace');
+  await typeKey(page, 'ArrowDown', 9);
+  await typeKey(page, 'Enter');
+  await typeKey(page, 'PageDown');
+  await withAlt(page, 'Digit3');
+  // Less than the page's own second between keeps: the closing tab keeps it.
+  await pause(150);
+  await page.close(); // no Esc, no exit box: the tab just goes
+
+  // --- the next visit: no set-up screen, the bookmark kept
+  page = await openPage();
+  check(await waitForScreen(page, 'title'), 'the next visit opens on the title: the sound settings were kept');
+  await typeKey(page, 'Enter');
+  await typeKey(page, 'Backquote');
+  await pointerHome(page);
+  check(await waitForScreen(page, 'bookmarks'), 'the bookmark outlives a tab closed without Esc');
+  await page.close();
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+}
+
+if (failures.length) {
+  console.log(`${failures.length} failed`);
+  process.exit(1);
+}
+console.log('the page passed');

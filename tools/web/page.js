@@ -1,0 +1,331 @@
+// The reader's side of the page, run inside the program's module before
+// main(): the reader's own folder kept in the browser's storage, the files
+// it writes handed over as downloads, and the end of a run shown on the page.
+// index.html supplies Module.velmorax: show(message), ended(), note(text).
+
+(function () {
+  var folder = '/velmorax';
+  var issue = '/issue';
+  var issueFiles = ['VELMORAX.DAT', 'vmx97_1.mod', 'vmx97_2.mod'];
+  // What the magazine writes and reads again at its next start; anything
+  // else it writes is for the reader, and leaves the page as a download.
+  var keptFiles = ['VELMORAX.CFG', 'SOUND.CFG'];
+  var page = Module['velmorax'];
+  var words = decodeURIComponent(location.search.slice(1).replace(/\+/g, ' ')).replace(/&/g, ' ').trim();
+  var batch = /KIMENT/i.test(words);
+  var persistent = false;
+  var written = {};
+  var settleTimer = null;
+  var syncing = false;
+  var syncAgain = false;
+  var ended = false;
+  var collected = [];
+
+  if (words) Module['arguments'] = [words];
+
+  function baseName(path) {
+    return path.slice(path.lastIndexOf('/') + 1);
+  }
+
+  // --- the reader's folder, in IndexedDB when the browser lets us
+
+  function sameBytes(a, b) {
+    if (a.length !== b.length) return false;
+    for (var i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  // The issue is copied into the folder on the first visit (and again when
+  // a newer issue is served), as the desktop launcher does.
+  function placeIssue() {
+    issueFiles.forEach(function (name) {
+      var fresh = FS.readFile(issue + '/' + name);
+      var at = folder + '/' + name;
+      var stored = null;
+      try {
+        stored = FS.readFile(at);
+      } catch (e) {}
+      if (!stored || !sameBytes(stored, fresh)) FS.writeFile(at, fresh);
+    });
+  }
+
+  function openFolder() {
+    FS.mkdir(folder);
+    var idb = null;
+    try {
+      idb = window.indexedDB;
+    } catch (e) {}
+    if (!idb) {
+      page.note('This browser keeps no storage for the page: the settings last for this session only.');
+      return;
+    }
+    addRunDependency('velmorax-storage');
+    FS.mount(IDBFS, {}, folder);
+    FS.syncfs(true, function (error) {
+      if (error) {
+        page.note('The browser refused the page its storage: the settings last for this session only.');
+        FS.unmount(folder);
+      } else {
+        persistent = true;
+      }
+      removeRunDependency('velmorax-storage');
+    });
+  }
+
+  // Just before main(), when the issue has arrived and the storage is read.
+  function startIn() {
+    placeIssue();
+    FS.chdir(folder);
+    if (persistent) sync();
+  }
+
+  function sync() {
+    if (!persistent) return;
+    if (syncing) {
+      syncAgain = true;
+      return;
+    }
+    syncing = true;
+    FS.syncfs(false, function (error) {
+      syncing = false;
+      if (error) {
+        refused();
+        return;
+      }
+      if (syncAgain) {
+        syncAgain = false;
+        sync();
+      }
+    });
+  }
+
+  // The settings go to the store at once, in requests made before this
+  // function returns: a tab that is closing still completes them, where a
+  // whole sync (which reads the store first) would be cut off.
+  function store(names) {
+    var db = persistent && IDBFS.dbs[folder];
+    if (!db) return;
+    try {
+      var transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+      transaction.onerror = function (e) {
+        e.preventDefault();
+        refused();
+      };
+      var files = transaction.objectStore(IDBFS.DB_STORE_NAME);
+      names.forEach(function (name) {
+        IDBFS.loadLocalEntry(folder + '/' + name, function (error, entry) {
+          if (!error) files.put(entry, folder + '/' + name);
+        });
+      });
+    } catch (e) {
+      refused();
+    }
+  }
+
+  function refused() {
+    persistent = false;
+    page.note('The browser\u2019s storage is full or refused: the settings last for this session only.');
+  }
+
+  // --- files the program writes
+
+  function watchWrites() {
+    var close = FS.close;
+    FS.close = function (stream) {
+      var path = stream.path;
+      var writing = (stream.flags & 3) !== 0;
+      var result = close.apply(this, arguments);
+      if (writing && path && path.indexOf(folder + '/') === 0) {
+        written[baseName(path)] = true;
+        if (settleTimer === null) settleTimer = setTimeout(settle, 0);
+      }
+      return result;
+    };
+    // A file written beside its old self and then renamed over it (the
+    // settings) counts under its final name.
+    var rename = FS.rename;
+    FS.rename = function (from, to) {
+      var result = rename.apply(this, arguments);
+      if (written[baseName(from)]) {
+        delete written[baseName(from)];
+        written[baseName(to)] = true;
+      }
+      return result;
+    };
+  }
+
+  // Runs once the program waits again, when a settings file has had its
+  // rename and an export is complete.
+  function settle() {
+    settleTimer = null;
+    var names = Object.keys(written);
+    written = {};
+    var kept = [];
+    names.forEach(function (name) {
+      var at = folder + '/' + name;
+      if (issueFiles.indexOf(name) >= 0 || !FS.analyzePath(at).exists) return;
+      if (keptFiles.indexOf(name.toUpperCase()) >= 0) {
+        kept.push(name);
+        return;
+      }
+      var bytes = FS.readFile(at);
+      FS.unlink(at);
+      if (batch) collected.push({ name: name, bytes: bytes });
+      else offer(name, bytes);
+    });
+    if (kept.length) store(kept);
+  }
+
+  function offer(name, bytes) {
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () {
+      URL.revokeObjectURL(link.href);
+    }, 60000);
+  }
+
+  // --- a tab may go at any moment: what a close keeps is written first
+
+  function keep() {
+    if (ended || !Module['_velmorax_keep']) return;
+    Module['_velmorax_keep']();
+    if (settleTimer !== null) {
+      clearTimeout(settleTimer);
+      settle();
+    }
+  }
+
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden') keep();
+  });
+  window.addEventListener('pagehide', keep);
+  setInterval(keep, 1000);
+
+  // --- the end of a run
+
+  Module['onExit'] = function (code) {
+    if (ended) return;
+    if (settleTimer !== null) {
+      clearTimeout(settleTimer);
+      settle();
+    }
+    ended = true;
+    if (batch && collected.length) offer('velmorax-kiment.zip', zipStored(collected));
+    page.ended(code);
+  };
+
+  // --- a zip of stored (uncompressed) entries, for the batch's many files
+
+  var crcTable = null;
+  function crc32(bytes) {
+    if (!crcTable) {
+      crcTable = new Uint32Array(256);
+      for (var n = 0; n < 256; n++) {
+        var c = n;
+        for (var k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+        crcTable[n] = c >>> 0;
+      }
+    }
+    var crc = 0xffffffff;
+    for (var i = 0; i < bytes.length; i++) crc = crcTable[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
+    return (crc ^ 0xffffffff) >>> 0;
+  }
+
+  // The entries are dated as the issue is: January 1997.
+  var kDosDate = ((1997 - 1980) << 9) | (1 << 5) | 1;
+  function zipStored(files) {
+    var parts = [];
+    var central = [];
+    var offset = 0;
+    function header(size) {
+      var b = new Uint8Array(size);
+      return { bytes: b, view: new DataView(b.buffer) };
+    }
+    files.forEach(function (f) {
+      var name = new TextEncoder().encode(f.name);
+      var crc = crc32(f.bytes);
+      var local = header(30 + name.length);
+      local.view.setUint32(0, 0x04034b50, true);
+      local.view.setUint16(4, 10, true);
+      local.view.setUint16(12, kDosDate, true);
+      local.view.setUint32(14, crc, true);
+      local.view.setUint32(18, f.bytes.length, true);
+      local.view.setUint32(22, f.bytes.length, true);
+      local.view.setUint16(26, name.length, true);
+      local.bytes.set(name, 30);
+      var entry = header(46 + name.length);
+      entry.view.setUint32(0, 0x02014b50, true);
+      entry.view.setUint16(4, 10, true);
+      entry.view.setUint16(6, 10, true);
+      entry.view.setUint16(14, kDosDate, true);
+      entry.view.setUint32(16, crc, true);
+      entry.view.setUint32(20, f.bytes.length, true);
+      entry.view.setUint32(24, f.bytes.length, true);
+      entry.view.setUint16(28, name.length, true);
+      entry.view.setUint32(42, offset, true);
+      entry.bytes.set(name, 46);
+      parts.push(local.bytes, f.bytes);
+      central.push(entry.bytes);
+      offset += local.bytes.length + f.bytes.length;
+    });
+    var size = central.reduce(function (s, b) {
+      return s + b.length;
+    }, 0);
+    var end = header(22);
+    end.view.setUint32(0, 0x06054b50, true);
+    end.view.setUint16(8, files.length, true);
+    end.view.setUint16(10, files.length, true);
+    end.view.setUint32(12, size, true);
+    end.view.setUint32(16, offset, true);
+    return new Blob(parts.concat(central, [end.bytes]));
+  }
+
+  // --- what the tests read: the loudest sample SDL has handed to Web Audio
+
+  var peak = 0;
+  if (typeof ScriptProcessorNode !== 'undefined') {
+    var handler = Object.getOwnPropertyDescriptor(ScriptProcessorNode.prototype, 'onaudioprocess');
+    Object.defineProperty(ScriptProcessorNode.prototype, 'onaudioprocess', {
+      configurable: true,
+      get: function () {
+        return handler.get.call(this);
+      },
+      set: function (fill) {
+        handler.set.call(this, function (e) {
+          fill(e);
+          for (var c = 0; c < e.outputBuffer.numberOfChannels; c++) {
+            var samples = e.outputBuffer.getChannelData(c);
+            for (var i = 0; i < samples.length; i++) peak = Math.max(peak, Math.abs(samples[i]));
+          }
+        });
+      }
+    });
+  }
+  window.velmoraxTest = {
+    audioPeak: function () {
+      return peak;
+    },
+    resetAudioPeak: function () {
+      peak = 0;
+    },
+    persistent: function () {
+      return persistent;
+    }
+  };
+
+  Module['preRun'] = Module['preRun'] || [];
+  Module['preRun'].push(function () {
+    // SDL reads its hints from the environment: the page draws without
+    // WebGL, and keys go to the canvas, which holds the focus.
+    ENV['SDL_RENDER_DRIVER'] = 'software';
+    ENV['SDL_EMSCRIPTEN_KEYBOARD_ELEMENT'] = '#canvas';
+    ENV['HOME'] = folder;
+    openFolder();
+    watchWrites();
+    addOnPreMain(startIn);
+  });
+})();
