@@ -5,7 +5,7 @@ PRESET := $(if $(CI),ci,default)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libzip-dev \
             libsdl2-image-dev unzip xvfb x11-apps xdotool libgtest-dev libgmock-dev libbenchmark-dev \
-            clang libclang-rt-14-dev clang-format git emscripten chromium nodejs
+            clang libclang-rt-14-dev clang-format git emscripten python3-fonttools chromium nodejs
 
 # The fuzz targets (libFuzzer, clang only), each run for FUZZ_SECONDS on seeds
 # made from the sample issue; what a run finds lands in build-fuzz/fuzz-findings.
@@ -18,7 +18,7 @@ FUZZ_DIR := build-fuzz
 WEB_DIR := build-web
 WEB_CACHE ?= $(HOME)/.cache/velmorax
 
-.PHONY: build run test deps clean fuzz fuzz-build fuzz-smoke format-check web browser-deps
+.PHONY: build run test deps browser-deps clean fuzz fuzz-build fuzz-smoke format-check web
 
 deps:
 	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -31,6 +31,13 @@ deps:
 	@if ! command -v npm >/dev/null; then \
 	  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO=sudo; fi; \
 	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq npm; \
+	fi
+
+# The browser tests' own tools, pinned by tests/browser/package-lock.json.
+browser-deps: deps
+	@if [ ! -d tests/browser/node_modules/puppeteer-core ] || \
+	    [ tests/browser/package-lock.json -nt tests/browser/node_modules/.package-lock.json ]; then \
+	  npm ci --prefix tests/browser --no-audit --no-fund; \
 	fi
 
 build: deps
@@ -82,8 +89,6 @@ web: build
 	cmake --build $(WEB_DIR) -j $(JOBS)
 
 # The browser tests' tools, as tests/browser/package-lock.json pins them.
-browser-deps: deps
-	@if [ ! -d tests/browser/node_modules ]; then npm ci --prefix tests/browser --no-audit --no-fund; fi
 
 # A clang build folder of its own with the fuzz targets and their seeds.
 fuzz-build: deps
