@@ -316,10 +316,6 @@ std::string Site::PageHtml(const std::string& title, const std::string& header, 
 void Site::WriteText(std::size_t index) {
   const archive::DirectoryEntry& entry = Directory()[index];
   const std::uint32_t readable = screen_.Readable(index);
-  if (readable < entry.size) {
-    Fail(std::string(entry.name.View()) + ": the archive holds " + std::to_string(readable) + " of its " +
-         std::to_string(entry.size) + " bytes; its pages show what is there");
-  }
   const bool menu = entry.name == kMenu;
   const std::uint16_t count = PageCount(index);
   const std::size_t menuIndex = archive::FindEntry(Directory(), Name12(kMenu));
@@ -468,6 +464,14 @@ int Site::Write() {
   if (!screen_.ArchiveOpen()) {
     Fail("cannot read VELMORAX.DAT");
     return status_;
+  }
+  // Texts show what there is of them; pictures and attachments need all of theirs.
+  for (std::size_t i = 1; i <= Directory().Count(); ++i) {
+    const archive::DirectoryEntry& entry = Directory()[i];
+    if (screen_.Readable(i) < entry.size) {
+      Fail(std::string(entry.name.View()) + ": the archive holds " + std::to_string(screen_.Readable(i)) + " of its " +
+           std::to_string(entry.size) + " bytes");
+    }
   }
   for (std::size_t i = 1; i <= Directory().Count(); ++i) {
     const Name12& name = Directory()[i].name;
