@@ -250,7 +250,7 @@ for (const [i, file] of measured.entries()) {
         screen.rgb[p * 3 + 2] === page.rgb[p * 3 + 2]) ++same;
   }
   const figure = same / counted;
-  figures.push(`${file}\t${(100 * figure).toFixed(2)} %`);
+  figures.push(`${file}\t${(100 * figure).toFixed(2)} %\t${counted - same} of ${counted} pixels differ`);
   if (kArticles.includes(textOf(file)) && figure < kNeeded) {
     fail(`${file}: ${(100 * figure).toFixed(2)} % of the pixels match the reader's screen`);
     fs.copyFileSync(shotFile, path.join(os.tmpdir(), `velmorax-site-${file}-READER.png`));
