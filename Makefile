@@ -5,7 +5,7 @@ PRESET := $(if $(CI),ci,default)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libzip-dev \
             libsdl2-image-dev unzip xvfb x11-apps xdotool libgtest-dev libgmock-dev libbenchmark-dev \
-            clang libclang-rt-14-dev clang-format git emscripten chromium nodejs
+            clang libclang-rt-14-dev clang-format git emscripten python3-fonttools chromium nodejs
 # The Windows reader (make windows): mingw-w64 to build it, wine to test it.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
                     wine wine64
@@ -25,7 +25,7 @@ FUZZ_DIR := build-fuzz
 WEB_DIR := build-web
 WEB_CACHE ?= $(HOME)/.cache/velmorax
 
-.PHONY: build run test deps clean fuzz fuzz-build fuzz-smoke format-check web browser-deps windows windows-deps \
+.PHONY: build run test deps browser-deps clean fuzz fuzz-build fuzz-smoke format-check web windows windows-deps \
         windows-suites package package-deps
 
 # Installs those of the Debian packages $(1) that are missing.
@@ -49,6 +49,13 @@ windows-deps:
 	$(call install-missing,$(WINDOWS_PACKAGES))
 package-deps:
 	$(call install-missing,$(DEBIAN_PACKAGES))
+
+# The browser tests' own tools, pinned by tests/browser/package-lock.json.
+browser-deps: deps
+	@if [ ! -d tests/browser/node_modules/puppeteer-core ] || \
+	    [ tests/browser/package-lock.json -nt tests/browser/node_modules/.package-lock.json ]; then \
+	  npm ci --prefix tests/browser --no-audit --no-fund; \
+	fi
 
 build: deps
 	cmake --preset $(PRESET) >/dev/null
@@ -128,8 +135,6 @@ web: build
 	cmake --build $(WEB_DIR) -j $(JOBS)
 
 # The browser tests' tools, as tests/browser/package-lock.json pins them.
-browser-deps: deps
-	@if [ ! -d tests/browser/node_modules ]; then npm ci --prefix tests/browser --no-audit --no-fund; fi
 
 # A clang build folder of its own with the fuzz targets and their seeds.
 fuzz-build: deps

@@ -3,15 +3,12 @@
 #include <array>
 #include <cstdio>
 
+#include "archive/markup_walker.h"
 #include "archive/page_reader.h"
 #include "common/program_exit.h"
 
 namespace vmx::archive {
 namespace {
-
-constexpr std::uint8_t kEscape = 0xEF;
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::size_t kMostPictures = 50;
 
 // An output file that is removed again unless it was completed, so that a
 // full disk never leaves a silently short copy behind.
@@ -31,31 +28,6 @@ class OutputFile {
   std::string path_;
   platform::DosFile file_;
   bool done_ = false;
-};
-
-// The article's walker through the page window.
-struct Walker {
-  Store& store;
-  std::uint32_t size;
-  std::int32_t storedPos = 1;
-  std::int32_t windowIndex = 1;
-
-  bool AtEnd() const { return storedPos > static_cast<std::int64_t>(size); }
-  std::uint8_t Byte() const { return WindowByte(store, windowIndex); }
-  void Step() {
-    ++storedPos;
-    ++windowIndex;
-    SlideWindow(store, storedPos, windowIndex);
-  }
-  // Steps over everything up to and including the next `closing` byte.
-  template <typename Each>
-  void ReadUpTo(std::uint8_t closing, Each each) {
-    while (!AtEnd() && Byte() != closing) {
-      each(Byte());
-      Step();
-    }
-    if (!AtEnd()) Step();
-  }
 };
 
 }  // namespace
@@ -83,43 +55,35 @@ void ExportArticle(Store& store, const Name12& name) {
   if (index == 0) return;
   OutputFile out(name);
   LoadFirstWindowOf(store, index);
-  Walker w{store, store.directory[index].size};
-
+  std::int32_t storedPos = 1;
+  std::int32_t windowIndex = 1;
+  const StoredCursor cursor{store, store.directory[index].size, storedPos, windowIndex};
   // The title line belongs to the header on the screen, not to the text.
-  while (!w.AtEnd() && w.Byte() != kCarriageReturn) w.Step();
-  w.Step();
-  w.Step();
+  ReadTitle(cursor);
 
   const DosBuffer& text = store.transferBuffer;
   std::size_t used = 0;
+  const auto keep = [&](std::uint8_t b) {
+    text.bytes[used++] = b;
+    if (used == kBufferBytes) {
+      out.Write(text.bytes);
+      used = 0;
+    }
+  };
   std::array<Name12, kMostPictures> pictures{};
   std::size_t pictureCount = 0;
-  while (!w.AtEnd()) {
-    const std::uint8_t c = w.Byte();
-    if (c != kEscape) {
-      text.bytes[used++] = c;
-      if (used == kBufferBytes) {
-        out.Write(text.bytes);
-        used = 0;
-      }
-      w.Step();
-      continue;
-    }
-    w.Step();
-    if (w.AtEnd()) break;
-    const std::uint8_t d = w.Byte();
-    if (d == kEscape || (d >= '0' && d <= '4')) {
-      w.Step();
-    } else if (d == '"') {
+  // The text keeps every byte but the markup: line ends and byte 26 as they stand.
+  MarkupWalker walker(cursor, MarkupWalk::kArticle);
+  for (const MarkupItem* item = &walker.Next(); item->kind != MarkupItemKind::kFileEnd; item = &walker.Next()) {
+    if (item->kind == MarkupItemKind::kCharacter || item->kind == MarkupItemKind::kSkipped) {
+      keep(item->byte);
+    } else if (item->kind == MarkupItemKind::kLineEnd) {
+      keep(kCarriageReturn);
+      if (item->length == 2) keep(item->byte);
+    } else if (item->kind == MarkupItemKind::kPicture && pictureCount < kMostPictures) {
       // Markers past the fiftieth are dropped from the text like the others,
       // but their pictures are not saved.
-      Name12 picture;
-      w.Step();
-      w.ReadUpTo('"', [&](std::uint8_t b) { picture.Append(UpperCaseByte(b)); });
-      if (pictureCount < kMostPictures) pictures[pictureCount++] = picture;
-    } else if (d == '\'') {
-      w.Step();
-      w.ReadUpTo('\'', [](std::uint8_t) {});
+      pictures[pictureCount++] = item->name;
     }
   }
   out.Write(text.bytes.first(used));

@@ -1,16 +1,22 @@
 // The archive's speed: loading the whole issue into extended memory beside a
-// plain read and copy of the same bytes, and the start-up to the page loop.
+// plain read and copy of the same bytes, the start-up to the page loop, and
+// the sample issue written as a website beside every stored file extracted.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
+#include "archive/export.h"
+#include "archive/issue_directory.h"
 #include "archive/page_reader.h"
 #include "tests/support/test_support.h"
+#include "tools/site/site.h"
 
 namespace {
 
@@ -91,5 +97,61 @@ void BM_StartUpToPageLoop(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartUpToPageLoop)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The sample issue as the build made it, in a folder of its own; the
+// benchmarks below work there and go back to where they were.
+class InSampleIssue {
+ public:
+  InSampleIssue() : previous_(fs::current_path()) {
+    static const fs::path folder = [] {
+      const fs::path f = fs::temp_directory_path() / ("velmorax-bench-sample-" + std::to_string(::getpid()));
+      fs::create_directories(f);
+      fs::copy_file(fs::path(VELMORAX_BUILT_ISSUE) / driver::kArchiveFile, f / driver::kArchiveFile,
+                    fs::copy_options::overwrite_existing);
+      std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(fs::temp_directory_path() / ("velmorax-bench-sample-" + std::to_string(::getpid())), ignored);
+      });
+      return f;
+    }();
+    fs::current_path(folder);
+  }
+  ~InSampleIssue() { fs::current_path(previous_); }
+  InSampleIssue(const InSampleIssue&) = delete;
+  InSampleIssue& operator=(const InSampleIssue&) = delete;
+
+ private:
+  fs::path previous_;
+};
+
+// Every page of the sample issue as HTML with its pictures, font and attachments.
+void BM_Html(benchmark::State& state) {
+  const InSampleIssue here;
+  for (auto _ : state) {
+    const int status = site::WriteSite("site", archive::IssueDirectory(), archive::kBaseOffset, archive::kArchiveKey);
+    if (status != 0) state.SkipWithError("velmorax-issue html failed");
+  }
+}
+
+// The peer: every stored file of the same archive extracted as it is stored.
+void BM_ExtractPeer(benchmark::State& state) {
+  const InSampleIssue here;
+  testing::TestStore t = testing::OpenStore({archive::IssueDirectory(), archive::kBaseOffset, archive::kArchiveKey},
+                                            testing::Mode::kSmall);
+  fs::create_directories("extracted");
+  fs::current_path("extracted");
+  for (auto _ : state) {
+    for (std::size_t i = 1; i <= t.store().directory.Count(); ++i) {
+      archive::ExtractStoredFile(t.store(), t.store().directory[i].name);
+    }
+  }
+  fs::current_path("..");
+}
+
+const bool kSampleRegistered = [] {
+  benchmark::RegisterBenchmark("Html/sample", BM_Html)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("ExtractPeer/sample", BM_ExtractPeer)->Unit(benchmark::kMillisecond)->UseRealTime();
+  return true;
+}();
 
 }  // namespace

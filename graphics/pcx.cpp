@@ -108,6 +108,13 @@ void Decode(ImageBytes& bytes, bool stopAtEmptyBlock, Output output) {
 
 }  // namespace
 
+std::optional<std::pair<std::uint16_t, std::uint16_t>> PictureSize(Graphics& g, archive::Store& store,
+                                                                   const Name12& name) {
+  const std::optional<OpenedPicture> picture = OpenPicture(g, store, name);
+  if (!picture) return std::nullopt;
+  return std::pair{picture->width, picture->height};
+}
+
 void DrawPicture(Graphics& g, archive::Store& store, const Name12& name, std::uint16_t x, std::uint16_t y) {
   const std::optional<OpenedPicture> picture = OpenPicture(g, store, name);
   // Past 640 pixels the step to the next row would run backwards.

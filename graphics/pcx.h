@@ -3,6 +3,8 @@
 // screen through the transfer buffer, 30000 bytes at a time.
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "archive/store.h"
 #include "common/short_string.h"
@@ -17,6 +19,9 @@ void DrawPicture(Graphics& g, archive::Store& store, const Name12& name, std::ui
 // then loads its palette; with `wait`, waits for the reader (F2 saves the
 // picture) and sets the graphics mode again.
 void ShowFullScreenPicture(Graphics& g, archive::Store& store, const Name12& name, bool wait);
+// The width and height of a stored picture; nullopt when it is none.
+std::optional<std::pair<std::uint16_t, std::uint16_t>> PictureSize(Graphics& g, archive::Store& store,
+                                                                   const Name12& name);
 void PictureWait(Graphics& g, archive::Store& store, const Name12& name);
 
 }  // namespace vmx::graphics

@@ -5,6 +5,7 @@
 
 #include "archive/directory.h"
 #include "archive/export.h"
+#include "archive/markup_walker.h"
 #include "archive/page_reader.h"
 #include "archive/xms_store.h"
 #include "common/program_exit.h"
@@ -151,6 +152,104 @@ TEST(SmallMemory, ATruncatedArchiveReadsFewerBytes) {
   EXPECT_EQ(LoadFirstWindow(t.store(), Name12("A.DAT")), 30000u);
   OpenStoredFile(t.store(), 1, 30000);
   EXPECT_EQ(ReadStoredBlock(t.store(), t.store().transferBuffer, 10000), 5000u);
+}
+
+// --- the markup walker
+
+struct Expected {
+  MarkupItemKind kind;
+  std::int32_t position;
+  std::uint16_t line, column;
+  std::uint8_t byteOrColour;  // a character's byte, else the colour after the item
+  const char* name = "";
+};
+
+std::vector<Expected> Walked(Store& store, MarkupWalk walk) {
+  std::int32_t pos = 1, index = 1;
+  LoadFirstWindow(store, Name12("A.TXT"));
+  const StoredCursor cursor{store, store.directory[1].size, pos, index};
+  EXPECT_EQ(ReadTitle(cursor), String255("T"));
+  MarkupWalker walker(cursor, walk);
+  std::vector<Expected> items;
+  for (;;) {
+    const MarkupItem& item = walker.Next();
+    const bool character = item.kind == MarkupItemKind::kCharacter;
+    items.push_back({item.kind, item.position, item.line, item.column, character ? item.byte : item.colour});
+    if (item.kind == MarkupItemKind::kLinkStart) {
+      EXPECT_EQ(item.page, 3);
+    }
+    if (item.kind == MarkupItemKind::kLinkStart || item.kind == MarkupItemKind::kPicture) {
+      EXPECT_EQ(item.name.View(), item.kind == MarkupItemKind::kPicture ? "P.PCX" : "X.TXT");
+    }
+    if (item.kind == MarkupItemKind::kFileEnd) break;
+  }
+  EXPECT_EQ(walker.Next().kind, MarkupItemKind::kFileEnd);  // and stays there
+  return items;
+}
+
+bool operator==(const Expected& a, const Expected& b) {
+  return a.kind == b.kind && a.position == b.position && a.line == b.line && a.column == b.column &&
+         a.byteOrColour == b.byteOrColour;
+}
+void PrintTo(const Expected& e, std::ostream* os) {
+  *os << "kind " << int(e.kind) << " at " << e.position << " cell " << e.line << ',' << e.column << " value "
+      << int(e.byteOrColour);
+}
+
+// One line with every code, a carriage return that is followed by an escape
+// instead of a line feed, and a picture on the second line. The screen skips
+// the byte after a carriage return; the article export reads it.
+TEST_P(BothModes, TheWalkerYieldsWhatTheMarkupHolds) {
+  testing::ScratchFolder folder;
+  const std::string text =
+      "T\r\na\xEF"
+      "1b\xEF'x.txt: 3'L\xEF\xEF"
+      "c\x1A\xEF"
+      "7\r\xEF"
+      "2d\xEF\"p.pcx\"\r\ne";
+  testing::TestStore t =
+      testing::OpenStore(testing::WriteArchive({testing::Raw("A.TXT", {text.begin(), text.end()})}), GetParam());
+  using enum MarkupItemKind;
+  // clang-format off
+  const std::vector<Expected> common = {
+      {kCharacter, 4, 1, 0, 'a'},  {kColour, 5, 1, 1, 227},     {kCharacter, 7, 1, 1, 'b'},
+      {kLinkStart, 8, 1, 2, 225},  {kCharacter, 19, 1, 2, 'L'}, {kLinkEnd, 20, 1, 3, 227},
+      {kCharacter, 22, 1, 3, 'c'}, {kSkipped, 23, 1, 4, 227},   {kCharacter, 25, 1, 4, '7'},
+      {kLineEnd, 26, 1, 5, 227}};
+  std::vector<Expected> page = common;
+  page.insert(page.end(), {
+      {kCharacter, 28, 2, 0, '2'}, {kCharacter, 29, 2, 1, 'd'}, {kPicture, 30, 2, 2, 227},
+      {kLineEnd, 38, 2, 2, 227},   {kCharacter, 40, 3, 0, 'e'}, {kFileEnd, 41, 3, 1, 227}});
+  std::vector<Expected> article = common;
+  article.insert(article.end(), {
+      {kColour, 27, 2, 0, 228},    {kCharacter, 29, 2, 0, 'd'}, {kPicture, 30, 2, 1, 228},
+      {kLineEnd, 38, 2, 1, 228},   {kCharacter, 40, 3, 0, 'e'}, {kFileEnd, 41, 3, 1, 228}});
+  // clang-format on
+  EXPECT_EQ(Walked(t.store(), MarkupWalk::kPage), page);
+  EXPECT_EQ(Walked(t.store(), MarkupWalk::kArticle), article);
+}
+
+// A page ends on its 18th carriage return and stays on it; the next-page
+// step needs a byte after the line feed.
+TEST_P(BothModes, AFullPageStopsOnItsLastLineEnd) {
+  testing::ScratchFolder folder;
+  std::string text = "T\r\n";
+  for (int i = 0; i < 18; ++i) text += "x\r\n";
+  testing::TestStore t =
+      testing::OpenStore(testing::WriteArchive({testing::Raw("A.TXT", {text.begin(), text.end()})}), GetParam());
+  Store& store = t.store();
+  std::int32_t pos = 1, index = 1;
+  LoadFirstWindow(store, Name12("A.TXT"));
+  const StoredCursor cursor{store, static_cast<std::uint32_t>(text.size()), pos, index};
+  ReadTitle(cursor);
+  MarkupWalker walker(cursor, MarkupWalk::kPage);
+  const MarkupItem* item = &walker.Next();
+  while (item->kind != MarkupItemKind::kPageFull && item->kind != MarkupItemKind::kFileEnd) item = &walker.Next();
+  EXPECT_EQ(item->kind, MarkupItemKind::kPageFull);
+  EXPECT_EQ(item->line, 18);
+  EXPECT_EQ(pos, static_cast<std::int32_t>(text.size()) - 1);
+  EXPECT_FALSE(NextPagePossible(pos, cursor.size));
+  EXPECT_TRUE(NextPagePossible(pos, cursor.size + 1));
 }
 
 // --- export

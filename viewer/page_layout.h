@@ -7,20 +7,21 @@
 #include <array>
 #include <cstdint>
 
+#include "archive/markup_walker.h"
 #include "archive/store.h"
 #include "common/short_string.h"
 #include "graphics/graphics.h"
 
 namespace vmx::viewer {
 
-inline constexpr std::uint8_t kEscape = 0xEF;
-inline constexpr std::uint8_t kCarriageReturn = 13;
-inline constexpr std::uint8_t kLineFeed = 10;
-inline constexpr std::uint8_t kEndOfFile = 26;
-inline constexpr std::uint8_t kBodyLines = 18;
-inline constexpr std::uint8_t kColumns = 80;
-inline constexpr std::size_t kMostLinks = 50;
-inline constexpr std::size_t kMostPictures = 50;
+using archive::kBodyLines;
+using archive::kCarriageReturn;
+using archive::kColumns;
+using archive::kEndOfFile;
+using archive::kEscape;
+using archive::kLineFeed;
+using archive::kMostLinks;
+using archive::kMostPictures;
 inline constexpr std::size_t kTitleCells = 52;
 
 struct LinkRecord {

@@ -6,14 +6,12 @@
 #include <span>
 #include <vector>
 
+#include "archive/markup_walker.h"
 #include "archive/page_reader.h"
 #include "common/code_page.h"
 
 namespace vmx::viewer {
 namespace {
-
-// A value above the window that makes the reader load the window starting at the walk.
-constexpr std::int32_t kReloadWindow = 600000;
 
 // What a walk through the page reader changes: the page buffer, whose window
 // it is, and where the archive (or its extended-memory copy) stands. Put back
@@ -53,22 +51,6 @@ class ReaderState {
   std::optional<std::uint32_t> position_;
 };
 
-// The same steps the page's own walk takes.
-struct Walk {
-  archive::Store& store;
-  std::uint32_t size;
-  std::int32_t storedPos;
-  std::int32_t windowIndex = kReloadWindow;
-
-  bool AtEnd() const { return storedPos > static_cast<std::int64_t>(size); }
-  std::uint8_t Byte() const { return archive::WindowByte(store, windowIndex); }
-  void Forward() {
-    ++storedPos;
-    ++windowIndex;
-    archive::SlideWindow(store, storedPos, windowIndex);
-  }
-};
-
 // Code-page cells as UTF-8 without the blanks at the end; byte 0 draws nothing.
 std::string Utf8Line(std::span<const std::uint8_t> cells) {
   std::size_t end = cells.size();
@@ -86,47 +68,16 @@ std::string PageText(archive::Store& store, const Page& page) {
   {
     const ReaderState saved(store);
     store.currentEntry = page.entry;
-    Walk walk{store, page.size, page.drawnFrom};
-    archive::SlideWindow(store, walk.storedPos, walk.windowIndex);
-
-    unsigned line = 1;
-    unsigned column = 0;
-    while (!walk.AtEnd()) {
-      const std::uint8_t b = walk.Byte();
-      if (line == kBodyLines && b == kCarriageReturn) break;
-      if (b == kEscape) {
-        walk.Forward();
-        if (walk.AtEnd()) break;
-        const std::uint8_t d = walk.Byte();
-        if (d == kEscape || (d >= '0' && d <= '4')) {
-          walk.Forward();
-        } else if (d == '"') {  // a picture's name, drawn over the text afterwards
-          walk.Forward();
-          while (!walk.AtEnd() && walk.Byte() != '"') walk.Forward();
-          walk.Forward();
-        } else if (d == '\'') {  // a link's target, and after a colon its page
-          walk.Forward();
-          while (!walk.AtEnd() && walk.Byte() != '\'') {
-            walk.Forward();
-            if (!walk.AtEnd() && walk.Byte() == ':') {
-              walk.Forward();
-              while (!walk.AtEnd() && walk.Byte() != '\'') walk.Forward();
-            }
-          }
-          walk.Forward();
-        }
-        // Any other code byte is read again as an ordinary byte.
-      } else if (b == kCarriageReturn) {
-        ++line;
-        walk.Forward();
-        walk.Forward();
-        column = 0;
-      } else if (b == kEndOfFile) {
-        walk.Forward();
-      } else {
-        if (column < kColumns) lines[line - 1].push_back(b);
-        if (column < 255) ++column;
-        walk.Forward();
+    std::int32_t storedPos = page.drawnFrom;
+    std::int32_t windowIndex = archive::kReloadWindow;
+    archive::StoredCursor cursor{store, page.size, storedPos, windowIndex};
+    cursor.Slide();
+    archive::MarkupWalker walker(cursor, archive::MarkupWalk::kPage);
+    for (;;) {
+      const archive::MarkupItem& item = walker.Next();
+      if (item.kind == archive::MarkupItemKind::kPageFull || item.kind == archive::MarkupItemKind::kFileEnd) break;
+      if (item.kind == archive::MarkupItemKind::kCharacter && item.column < kColumns) {
+        lines[item.line - 1].push_back(item.byte);
       }
     }
   }

@@ -3,6 +3,7 @@
 //   list            index, name, offset, size, page count of every entry
 //   extract NAME    the stored file, descrambled, to standard output
 //   verify          the archive file in the current folder against the directory
+//   html DIR        the issue as a static website in DIR
 
 #include <zlib.h>
 
@@ -14,6 +15,7 @@
 
 #include "archive/issue_directory.h"
 #include "tools/builder/build_command.h"
+#include "tools/site/site.h"
 
 namespace {
 
@@ -95,6 +97,9 @@ int main(int argc, char** argv) {
   if (args.size() == 1 && args[0] == "list") return List();
   if (args.size() == 2 && args[0] == "extract") return Extract(args[1]);
   if (args.size() == 1 && args[0] == "verify") return Verify();
-  std::cerr << "usage: velmorax-issue build ... | list | extract NAME | verify\n";
+  if (args.size() == 2 && args[0] == "html") {
+    return vmx::site::WriteSite(args[1], IssueDirectory(), vmx::archive::kBaseOffset, vmx::archive::kArchiveKey);
+  }
+  std::cerr << "usage: velmorax-issue build ... | list | extract NAME | verify | html DIR\n";
   return 2;
 }

@@ -1,0 +1,275 @@
+// The issue as a website, looked at in Chromium beside the reader's own
+// screens: the site is written from the built issue, checked for valid HTML
+// and links that lead nowhere, then every page of the three long articles is
+// reached in the headless reader from the menu by links and the next-page
+// key, and must show the same pixels in Chromium (the pointer and the
+// highlighted link left out).
+//
+// usage: node site_test.mjs READER ISSUE_TOOL BUILT_ISSUE [--all] [--shot PAGE.html OUT.png]
+//   --all    also measures every other page of the issue, reached by links from the menu
+//   --shot   also saves Chromium's picture of one page (the README's screenshot)
+
+import {execFileSync, spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {fileURLToPath, pathToFileURL} from 'node:url';
+import zlib from 'node:zlib';
+
+const kChromium = process.env.VELMORAX_CHROMIUM || '/usr/bin/chromium';
+const kArticles = ['vezer', 'jatek', 'szikra'];
+const kNeeded = 0.99;
+// The reader's pointer, parked where no page has anything, and the cells it covers.
+const kPark = {x: 600, y: 20};
+const kPointerBox = {x: kPark.x - 2, y: kPark.y - 2, w: 24, h: 28};
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const args = process.argv.slice(2);
+const [reader, issueTool, builtIssue] = args.slice(0, 3).map((a) => path.resolve(a));
+const all = args.includes('--all');
+const shotAt = args.indexOf('--shot');
+
+if (!fs.existsSync(kChromium)) {
+  console.log(`site: skipped, ${kChromium} is not installed (Debian package chromium)`);
+  process.exit(77);
+}
+let puppeteer;
+try {
+  puppeteer = (await import(pathToFileURL(path.join(here, 'node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js')))).default;
+} catch {
+  console.log('site: skipped, puppeteer-core is not installed (npm ci --prefix tests/browser)');
+  process.exit(77);
+}
+const {HtmlValidate} = await import(pathToFileURL(path.join(here, 'node_modules/html-validate/dist/es/index.js')));
+
+const failures = [];
+function fail(message) {
+  failures.push(message);
+  console.log(`FAIL ${message}`);
+}
+
+// --- PNG, as far as the reader's shots and Chromium's screenshots need it
+
+function decodePng(bytes) {
+  let at = 8;
+  let width = 0, height = 0, depth = 0, type = 0, palette = null;
+  const data = [];
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at);
+    const name = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (name === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      depth = body[8];
+      type = body[9];
+      if (depth !== 8 || body[12] !== 0) throw new Error(`PNG of depth ${depth}, interlace ${body[12]}`);
+    } else if (name === 'PLTE') {
+      palette = body;
+    } else if (name === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[type];
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(width * height * channels);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= channels ? pixels[y * stride + x - channels] : 0;
+      const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+      let v = line[x];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      pixels[y * stride + x] = v & 255;
+    }
+  }
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0; i < width * height; ++i) {
+    if (type === 3) palette.copy(rgb, i * 3, pixels[i] * 3, pixels[i] * 3 + 3);
+    else if (type === 0 || type === 4) rgb.fill(pixels[i * channels], i * 3, i * 3 + 3);
+    else pixels.copy(rgb, i * 3, i * channels, i * channels + 3);
+  }
+  return {width, height, rgb};
+}
+
+// --- the site
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'velmorax-site-'));
+const issue = path.join(work, 'issue');
+const site = path.join(work, 'site');
+fs.mkdirSync(issue);
+for (const file of fs.readdirSync(builtIssue)) fs.copyFileSync(path.join(builtIssue, file), path.join(issue, file));
+const made = spawnSync(issueTool, ['html', site], {cwd: issue, encoding: 'utf8'});
+if (made.status !== 0) fail(`velmorax-issue html ended with ${made.status}: ${made.stderr}`);
+const htmlFiles = fs.readdirSync(site).filter((f) => f.endsWith('.html')).sort();
+
+const validator = new HtmlValidate({extends: ['html-validate:recommended'], rules: {'no-inline-style': 'off'}});
+for (const file of htmlFiles) {
+  const report = await validator.validateFile(path.join(site, file));
+  for (const result of report.results) {
+    for (const m of result.messages) fail(`${file}:${m.line}:${m.column}: ${m.message} (${m.ruleId})`);
+  }
+}
+for (const file of [...htmlFiles, 'velmorax.css']) {
+  const text = fs.readFileSync(path.join(site, file), 'utf8');
+  for (const [, target] of text.matchAll(/(?:href|src)="([^"]*)"/g)) {
+    if (/^[a-z]+:|^\/|\.\./i.test(target) || !fs.existsSync(path.join(site, target))) fail(`${file}: ${target} leads nowhere`);
+  }
+  for (const [, target] of text.matchAll(/url\("([^"]*)"\)/g)) {
+    if (!fs.existsSync(path.join(site, target))) fail(`${file}: ${target} leads nowhere`);
+  }
+}
+
+// --- Chromium
+
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'velmorax-chromium-'));
+const chromiumArgs = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+if (process.getuid?.() === 0) chromiumArgs.push('--no-sandbox');
+const browser = await puppeteer.launch({executablePath: kChromium, args: chromiumArgs, headless: true});
+const tab = await browser.newPage();
+await tab.setViewport({width: 640, height: 480});
+
+async function open(file) {
+  await tab.goto(pathToFileURL(path.join(site, file)).href);
+  await tab.evaluate(() => document.fonts.ready);
+}
+
+// Where each link of an open page is, by what it leads to, and the cells of its first link.
+async function linksOfPage() {
+  return tab.evaluate(() => {
+    const links = {};
+    for (const a of document.querySelectorAll('.line a')) {
+      const r = a.getBoundingClientRect();
+      if (!(a.getAttribute('href') in links)) links[a.getAttribute('href')] = {x: Math.round(r.x + 4), y: Math.round(r.y + 8)};
+    }
+    const first = [...document.querySelectorAll('[data-link="1"]')];
+    let highlight = null;
+    if (first.length > 0 && !first[0].closest('.spill')) {
+      const r = first[0].getBoundingClientRect();
+      const cells = Math.min(80, first.filter((e) => !e.closest('.spill')).reduce((n, e) => n + [...e.textContent].length, 0));
+      highlight = {x: Math.round(r.x), y: Math.round(r.y), cells};
+    }
+    return {links, highlight};
+  });
+}
+
+// Pages by name, each with the way the reader gets there from the menu:
+// links to click (with the page turns before each) and page turns after.
+const pageCount = (base) => htmlFiles.filter((f) => new RegExp(`^${base}-\\d+\\.html$`).test(f)).length;
+const textOf = (file) => (file === 'index.html' ? 'fomenu' : file.replace(/-\d+\.html$/, ''));
+const numberOf = (file) => (file === 'index.html' ? 1 : Number(file.match(/-(\d+)\.html$/)[1]));
+const fileOf = (base, n) => (base === 'fomenu' && n === 1 ? 'index.html' : `${base}-${n}.html`);
+
+const routes = new Map([['index.html', []]]);
+const info = new Map();
+const queue = ['index.html'];
+while (queue.length > 0) {
+  const file = queue.shift();
+  await open(file);
+  info.set(file, await linksOfPage());
+  const route = routes.get(file);
+  const steps = [];
+  const next = fileOf(textOf(file), numberOf(file) + 1);
+  if (htmlFiles.includes(next)) steps.push([next, [...route, {turn: true}]]);
+  for (const [href, at] of Object.entries(info.get(file).links)) {
+    if (htmlFiles.includes(href) && (href === 'index.html' || /-1\.html$/.test(href))) steps.push([href, [...route, {click: at}]]);
+  }
+  for (const [to, way] of steps) {
+    if (!routes.has(to) && (all || kArticles.includes(textOf(to)) || to === 'index.html')) {
+      routes.set(to, way);
+      queue.push(to);
+    }
+  }
+}
+
+// One run of the reader takes every page's shot, going back to the menu between them.
+// The menu first, as the reader starts.
+const measured = [...routes.keys()].filter((f) => f === 'index.html' || all || kArticles.includes(textOf(f)));
+const script = ['key Space', 'wait 300'];
+for (const [i, file] of measured.entries()) {
+  if (file === 'index.html') {
+    // The menu as the reader starts with it.
+    script.push(`move ${kPark.x} ${kPark.y}`, 'wait 100', `shot page-${i}`);
+    continue;
+  }
+  for (const step of routes.get(file)) {
+    if (step.turn) script.push('key PgDn', 'wait 200');
+    else script.push(`move ${step.click.x} ${step.click.y}`, 'click left', 'wait 300');
+  }
+  script.push(`move ${kPark.x} ${kPark.y}`, 'wait 100', `shot page-${i}`, 'key F', 'wait 300');
+}
+const shots = path.join(work, 'shots');
+fs.mkdirSync(shots);
+fs.writeFileSync(path.join(issue, 'site.script'), script.join('\n') + '\n');
+spawnSync(reader, ['NOSOUND'], {
+  cwd: issue,
+  env: {...process.env, VELMORAX_VIDEO: 'headless', VELMORAX_AUDIO: 'none', VELMORAX_INPUT: 'site.script', VELMORAX_SHOTS: shots},
+  encoding: 'utf8',
+});
+
+const figures = [];
+for (const [i, file] of measured.entries()) {
+  const shotFile = path.join(shots, `page-${i}.png`);
+  if (!fs.existsSync(shotFile)) {
+    fail(`${file}: the reader took no shot`);
+    continue;
+  }
+  const screen = decodePng(fs.readFileSync(shotFile));
+  await open(file);
+  const page = decodePng(Buffer.from(await tab.screenshot({type: 'png'})));
+  const masked = new Uint8Array(640 * 480);
+  const mask = (x, y, w, h) => {
+    for (let row = Math.max(0, y); row < Math.min(480, y + h); ++row) {
+      for (let col = Math.max(0, x); col < Math.min(640, x + w); ++col) masked[row * 640 + col] = 1;
+    }
+  };
+  mask(kPointerBox.x, kPointerBox.y, kPointerBox.w, kPointerBox.h);
+  const h = info.get(file).highlight;
+  if (h) {
+    // The highlight is one run of cells from the link's start; past the
+    // right edge it lands one pixel row lower, from the left.
+    if ((h.x - 11) / 8 + h.cells > 78) mask(0, h.y, 640, 17);
+    else mask(h.x, h.y, h.cells * 8, 16);
+  }
+  let same = 0, counted = 0;
+  for (let p = 0; p < 640 * 480; ++p) {
+    if (masked[p]) continue;
+    ++counted;
+    if (screen.rgb[p * 3] === page.rgb[p * 3] && screen.rgb[p * 3 + 1] === page.rgb[p * 3 + 1] &&
+        screen.rgb[p * 3 + 2] === page.rgb[p * 3 + 2]) ++same;
+  }
+  const figure = same / counted;
+  figures.push(`${file}\t${(100 * figure).toFixed(2)} %\t${counted - same} of ${counted} pixels differ`);
+  if (kArticles.includes(textOf(file)) && figure < kNeeded) {
+    fail(`${file}: ${(100 * figure).toFixed(2)} % of the pixels match the reader's screen`);
+    fs.copyFileSync(shotFile, path.join(os.tmpdir(), `velmorax-site-${file}-READER.png`));
+    fs.writeFileSync(path.join(os.tmpdir(), `velmorax-site-${file}-CHROMIUM.png`), await tab.screenshot({type: 'png'}));
+  }
+}
+for (const base of kArticles) {
+  const missing = pageCount(base) - measured.filter((f) => textOf(f) === base).length;
+  if (pageCount(base) === 0 || missing !== 0) fail(`${base}: ${missing} of ${pageCount(base)} pages were not reached`);
+}
+console.log(figures.join('\n'));
+
+if (shotAt >= 0) {
+  await open(args[shotAt + 1]);
+  fs.writeFileSync(args[shotAt + 2], await tab.screenshot({type: 'png'}));
+}
+await browser.close();
+fs.rmSync(profile, {recursive: true, force: true});
+if (failures.length === 0) fs.rmSync(work, {recursive: true, force: true});
+console.log(failures.length === 0 ? `site: ${htmlFiles.length} pages, ${measured.length} compared, all well`
+                                  : `site: ${failures.length} failures (work folder ${work})`);
+process.exit(failures.length === 0 ? 0 : 1);

@@ -1,0 +1,102 @@
+#include "tools/site/site.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace vmx::site {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadText;
+
+std::uint8_t Stripes(int x, int y) { return static_cast<std::uint8_t>((x + y) % 16); }
+
+// A menu with a link of every kind, a two-page article whose link runs over
+// a line end, a picture and an attachment, in archive order.
+struct SiteFixture : ::testing::Test {
+  testing::ScratchFolder folder;
+  driver::ArchiveSettings archive;
+  std::vector<std::uint8_t> attachment = {'P', 'K', 3, 4, 0, 9};
+
+  SiteFixture() {
+    std::string lines;
+    for (int i = 1; i <= 20; ++i) lines += "sor " + std::to_string(i) + "\n";
+    archive = testing::WriteArchive({
+        testing::Page("FOMENU.TXT",
+                      "Főmenü\n∩'a.txt'Cikk∩∩ ∩'a.txt:2'Tovább∩∩ ∩'search.txt'Keresés∩∩ "
+                      "∩'nincs.txt'Nincs∩∩\n∩'kep.pcx'Kép <&>∩∩ ∩'csomag.zip'Csomag∩∩\n"),
+        testing::Picture("MENUKEP.PCX", testing::Image(640, 480, Stripes)),
+        testing::Page("A.TXT", "Cikk címe\n∩1Piros ∩'fomenu.txt'vissza\na menübe∩∩ ∩\"kep.pcx\"után\n" + lines),
+        testing::Picture("KEP.PCX", testing::Image(320, 200, Stripes)),
+        testing::Raw("CSOMAG.ZIP", attachment),
+    });
+  }
+  int Write() { return WriteSite("site", archive.directory, archive.baseOffset, archive.key); }
+};
+
+TEST_F(SiteFixture, PagesPicturesAndAttachmentsUnderTheirNames) {
+  ASSERT_EQ(Write(), 0);
+  for (const char* file : {"index.html", "a-1.html", "a-2.html", "kep.html", "kep.png", "inline-kep.png",
+                           "screen-1.png", "velmorax.css", "velmorax.woff"}) {
+    EXPECT_TRUE(fs::exists(fs::path("site") / file)) << file;
+  }
+  EXPECT_FALSE(fs::exists("site/fomenu-1.html"));
+  EXPECT_EQ(testing::ReadFile("site/CSOMAG.ZIP"), attachment);
+
+  const std::string menu = ReadText("site/index.html");
+  EXPECT_NE(menu.find("<html lang=\"hu\">"), std::string::npos);
+  EXPECT_NE(menu.find("<title>Főmenü 001/001</title>"), std::string::npos);
+  // Every kind of link, in the reader's numbering; the generated search page and a
+  // name the directory lacks keep their text but lead nowhere.
+  for (const char* link : {"<a href=\"a-1.html\" data-link=\"1\">", "<a href=\"a-2.html\" data-link=\"2\">",
+                           "<span data-link=\"3\">", "<span data-link=\"4\">", "<a href=\"kep.html\" data-link=\"5\">",
+                           "<a href=\"CSOMAG.ZIP\" data-link=\"6\">", "Kép &lt;&amp;&gt;"}) {
+    EXPECT_NE(menu.find(link), std::string::npos) << link;
+  }
+  // The gallery picture takes the text of the link to it.
+  EXPECT_NE(ReadText("site/kep.html").find("alt=\"Kép &lt;&amp;&gt;\""), std::string::npos);
+}
+
+TEST_F(SiteFixture, ALinkOverALineEndIsALinkOnBothLines) {
+  ASSERT_EQ(Write(), 0);
+  const std::string page = ReadText("site/a-1.html");
+  EXPECT_NE(page.find("<div class=\"line r1\"><span class=\"c227\">Piros </span><a href=\"index.html\" "
+                      "data-link=\"1\"><span class=\"c225\">vissza</span></a></div>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<div class=\"line r2\"><a href=\"index.html\" data-link=\"1\"><span class=\"c225\">a "
+                      "menübe</span></a><span class=\"c227\"> után</span></div>"),
+            std::string::npos);
+  // The picture stands where its code does: line 2, column 9.
+  EXPECT_NE(page.find("alt=\"KEP.PCX\" width=\"320\" height=\"200\" style=\"left:84px;top:132px\""), std::string::npos);
+  // Page 2 goes on in the colour page 1 ended in.
+  EXPECT_NE(ReadText("site/a-2.html").find("<div class=\"line r1\"><span class=\"c227\">sor 17</span>"),
+            std::string::npos);
+}
+
+// An archive cut short in the middle of the article: its pages hold what is
+// there, what is past the end is left out, and one line says so for each.
+TEST_F(SiteFixture, ADamagedArchiveGivesWhatCanBeReadAndExitCodeOne) {
+  const auto& a = archive.directory[archive::FindEntry(archive.directory, Name12("A.TXT"))];
+  fs::resize_file(driver::kArchiveFile, archive.baseOffset + a.offset + 40);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Write(), 1);
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("A.TXT"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("KEP.PCX"), std::string::npos) << errors;
+  EXPECT_NE(ReadText("site/a-1.html").find("vissza"), std::string::npos);
+  EXPECT_FALSE(fs::exists("site/kep.html"));
+  EXPECT_FALSE(fs::exists("site/CSOMAG.ZIP"));
+  EXPECT_EQ(ReadText("site/index.html").find("href=\"kep.html\""), std::string::npos);
+
+  fs::remove(driver::kArchiveFile);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Write(), 1);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("VELMORAX.DAT"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vmx::site
