@@ -84,6 +84,24 @@ async function waitForScreen(page, name, top, bottom) {
   return false;
 }
 
+// Waits until the canvas stays the same over three looks 100 ms apart.
+async function settled(page) {
+  const look = () =>
+    page.evaluate(() => {
+      const data = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 640, 480).data;
+      let sum = 0;
+      for (let i = 0; i < data.length; i += 4) sum = (sum * 31 + data[i] + data[i + 1] * 7 + data[i + 2] * 13) | 0;
+      return sum;
+    });
+  let last = await look();
+  for (let same = 0, tries = 0; same < 3 && tries < 100; tries++) {
+    await pause(100);
+    const now = await look();
+    same = now === last ? same + 1 : 0;
+    last = now;
+  }
+}
+
 const typeKey = async (page, key, times = 1) => {
   for (let i = 0; i < times; i++) {
     await page.keyboard.press(key);
@@ -159,9 +177,12 @@ try {
   await typeKey(page, 'ArrowDown', 9);
   await typeKey(page, 'Enter');
   await typeKey(page, 'PageDown');
+  // On a loaded machine the reader may still be drawing the keys typed so
+  // far; the bookmark belongs to the page they end on.
+  await settled(page);
   await withAlt(page, 'Digit3');
   // Less than the page's own second between keeps: the closing tab keeps it.
-  await pause(150);
+  await pause(300);
   await page.close(); // no Esc, no exit box: the tab just goes
 
   // --- the next visit: no set-up screen, the bookmark kept
