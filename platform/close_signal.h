@@ -1,6 +1,7 @@
 #pragma once
 // SIGTERM and SIGINT from outside ask the magazine to end as after a
 // confirmed exit; the handler only raises a flag that the next poll reads.
+// A broken pipe on the console and a file-size limit are no reason to stop.
 // A host that can vanish without asking (a browser tab) asks instead for
 // what a close would keep, written at once, while the magazine runs on.
 

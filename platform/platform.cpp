@@ -214,6 +214,7 @@ std::uint8_t Platform::ReadKey() {
   while (keys_.empty()) Polled(false);
   const BiosKey key = keys_.front();
   keys_.pop_front();
+  ++keysRead_;
   const auto character = static_cast<std::uint8_t>(key & 0xFF);
   if (character == 0) pendingScan_ = static_cast<std::uint8_t>(key >> 8);
   return character;
@@ -235,40 +236,46 @@ void Platform::Delay(std::uint32_t ms) {
 std::uint16_t Platform::MouseReset() {
   if (!settings_.mousePresent) return 0;
   rangeMinX_ = 0, rangeMaxX_ = 639, rangeMinY_ = 0, rangeMaxY_ = 479;
+  // What happened to the buttons before the reset is no longer news.
+  if (!buttonChanges_.empty()) mouse_.buttons = buttonChanges_.back();
+  buttonChanges_.clear();
   mouse_.x = 320;
   mouse_.y = 240;
   return 0xFFFF;
 }
 
-namespace {
-constexpr int kReadsPerChange = 2;
-}  // namespace
-
 MouseStatus Platform::MouseButtons() {
+  // A change that arrives with this very poll shows at the next read, so
+  // that the program has seen where the pointer went before a click lands.
+  const bool waiting = !buttonChanges_.empty();
   Polled(!keys_.empty());
-  const MouseStatus read = settings_.mousePresent ? mouse_ : MouseStatus{};
-  if (readsLeft_ > 0) --readsLeft_;
-  if (readsLeft_ == 0 && !laterButtons_.empty()) {
-    mouse_.buttons = laterButtons_.front();
-    laterButtons_.pop_front();
-    readsLeft_ = kReadsPerChange;
+  if (waiting && readsOfThisState_ >= kPollsPerButtonState) {
+    mouse_.buttons = buttonChanges_.front();
+    buttonChanges_.pop_front();
+    readsOfThisState_ = 0;
   }
-  return read;
+  ++readsOfThisState_;
+  return settings_.mousePresent ? mouse_ : MouseStatus{};
 }
 
 void Platform::ChangeMouseButton(std::uint16_t mask, bool down) {
-  const std::uint16_t latest = laterButtons_.empty() ? mouse_.buttons : laterButtons_.back();
-  const auto next = static_cast<std::uint16_t>(down ? latest | mask : latest & ~mask);
-  if (next == latest) return;
-  if (readsLeft_ == 0 && laterButtons_.empty()) {
-    mouse_.buttons = next;
-    readsLeft_ = kReadsPerChange;
-  } else {
-    laterButtons_.push_back(next);
-  }
+  const std::uint16_t now = buttonChanges_.empty() ? mouse_.buttons : buttonChanges_.back();
+  SetMouseButtons(static_cast<std::uint16_t>(down ? now | mask : now & ~mask));
 }
 
-MouseStatus Platform::MousePosition() const { return settings_.mousePresent ? mouse_ : MouseStatus{}; }
+void Platform::SetMouseButtons(std::uint16_t buttons) {
+  if (buttons == (buttonChanges_.empty() ? mouse_.buttons : buttonChanges_.back())) return;
+  // A program that is not reading the mouse gets the latest changes only.
+  if (buttonChanges_.size() == kButtonChangesKept) buttonChanges_.pop_front();
+  buttonChanges_.push_back(buttons);
+}
+
+MouseStatus Platform::MousePosition() const {
+  if (!settings_.mousePresent) return {};
+  MouseStatus now = mouse_;
+  if (!buttonChanges_.empty()) now.buttons = buttonChanges_.back();
+  return now;
+}
 
 void Platform::MouseSetPosition(std::uint16_t x, std::uint16_t y) { MoveMouseTo(x, y); }
 

@@ -40,6 +40,13 @@ inline constexpr std::uint16_t kVesaMode640x480 = 0x101;
 inline constexpr std::uint8_t kBiosTextMode = 0x03;
 inline constexpr std::uint8_t kBiosLowResMode = 0x13;
 inline constexpr std::uint8_t kWindowGranularityKb = 64;
+// Reads of the mouse buttons that see one state before the next queued one
+// shows: more than any of the magazine's loops makes in one pass (it reads
+// the left button, then the right).
+inline constexpr int kPollsPerButtonState = 4;
+// Button changes kept for a program that is not reading the mouse; older
+// ones go first.
+inline constexpr std::size_t kButtonChangesKept = 8;
 
 struct MouseStatus {
   std::uint16_t buttons = 0;  // bit 0 left, bit 1 right
@@ -52,13 +59,31 @@ namespace sound {
 class SoundKit;
 }
 
+// Polls in a row that find a key waiting which the program never reads
+// (it holds on until a mouse button is let go, say): after this many the
+// program counts as waiting although the keyboard buffer is not empty.
+inline constexpr int kPollsPastAnUnreadKey = 64;
+
 // What only the host can supply. Every poll of the keyboard or the mouse
 // buttons reaches the backend, which feeds input (from a window or from a
 // script) and decides how waiting costs time.
 class Backend {
  public:
   virtual ~Backend() = default;
-  // `found`: whether the poll found a key waiting.
+  // Called at every keyboard test, key read and mouse-button read, before the
+  // program looks; `found` says whether a key is already waiting. A poll may
+  // deliver any number of keys, moves and button changes: the platform keeps
+  // keys and button changes in order, so a press and a release delivered in
+  // one poll still reach the program as a click (see MouseButtons).
+  //
+  // The program is *waiting for input* when its polls bring it nothing new:
+  // several polls in a row that find no key (a waiting loop), or
+  // kPollsPastAnUnreadKey polls in a row that find a key but take none from
+  // the buffer (KeysRead() stays the same). A poll that empties the keyboard
+  // buffer, or that comes right after a key or a button change arrived, is
+  // not waiting. A waiting program may be put to sleep (a window) or handed
+  // its next scripted event (headless, which ends the run with 250 when the
+  // script is used up).
   virtual void Poll(Platform& pc, bool found) = 0;
   virtual void Delay(Platform& pc, std::uint32_t ms) = 0;
   virtual std::uint64_t NowMs() const = 0;
@@ -143,26 +168,32 @@ class Platform {
   std::uint8_t ReadKey();      // a character, or 0 and then the scan code on the next call
   void PressKey(BiosKey key);  // backends: a key arrives in the BIOS buffer
   bool KeyBufferEmpty() const { return keys_.empty() && !pendingScan_; }
+  // Keys taken from the buffer so far; backends tell waiting from reading by it.
+  std::uint64_t KeysRead() const { return keysRead_; }
 
   // --- Timer
   void Delay(std::uint32_t ms);
   std::uint64_t NowMs() const { return backend_->NowMs(); }
 
   // --- Mouse driver (INT 33h)
-  std::uint16_t MouseReset();                                          // function 0
-  MouseStatus MouseButtons();                                          // function 3, as a poll for input
-  MouseStatus MousePosition() const;                                   // function 3, position only
+  std::uint16_t MouseReset();  // function 0
+  // Function 3, as a poll for input. Button changes are reported one after
+  // the other in the order they arrived, each held for kPollsPerButtonState
+  // reads, so that a press and a release that arrive together are still
+  // seen, by a loop that reads each button once a pass, as one click. A
+  // change that arrives with a read's own poll shows from the next read,
+  // after the program has seen the movement that came with it.
+  MouseStatus MouseButtons();
+  MouseStatus MousePosition() const;  // function 3 without polling: the position, and the buttons as they are now
   void MouseSetPosition(std::uint16_t x, std::uint16_t y);             // function 4
   void MouseSetHorizontalRange(std::uint16_t min, std::uint16_t max);  // function 7
   void MouseSetVerticalRange(std::uint16_t min, std::uint16_t max);    // function 8
   // Backends: the device moved or its buttons changed.
   void MoveMouseTo(int x, int y);
-  void SetMouseButtons(std::uint16_t buttons) { mouse_.buttons = buttons; }
-  // A button pressed or let go as an event: the program polls the buttons'
-  // state, so each change stays for two reads of the buttons at least,
-  // however soon the next follows (a quick click). The magazine reads them
-  // twice a pass, once for each button: the read for this one sees it.
+  // A button went down or up (after the changes still queued).
   void ChangeMouseButton(std::uint16_t mask, bool down);
+  // All buttons at once, queued like any change.
+  void SetMouseButtons(std::uint16_t buttons);
   bool MouseInstalled() const { return settings_.mousePresent; }
   std::uint16_t MouseMinX() const { return rangeMinX_; }
   std::uint16_t MouseMaxX() const { return rangeMaxX_; }
@@ -222,10 +253,11 @@ class Platform {
 
   std::deque<BiosKey> keys_;
   std::optional<std::uint8_t> pendingScan_;
+  std::uint64_t keysRead_ = 0;
 
   MouseStatus mouse_;
-  std::deque<std::uint16_t> laterButtons_;  // changes behind the one not yet read
-  int readsLeft_ = 0;                       // of the change shown now
+  std::deque<std::uint16_t> buttonChanges_;  // states not yet reported, oldest first
+  int readsOfThisState_ = kPollsPerButtonState;
   std::uint16_t rangeMinX_ = 0, rangeMaxX_ = 639, rangeMinY_ = 0, rangeMaxY_ = 479;
 
   ConventionalMemory memory_;

@@ -10,6 +10,7 @@
 #include "driver/fatal.h"
 #include "driver/usage.h"
 #include "platform/close_signal.h"
+#include "tests/support/background.h"
 #include "tests/support/test_support.h"
 
 namespace vmx::driver {
@@ -215,6 +216,23 @@ TEST_F(DriverFixture, AStopFromOutsideEndsLikeAConfirmedExit) {
 TEST_F(DriverFixture, AScriptThatRunsOutEndsWith250) {
   EXPECT_EQ(RunWith("key Enter\n").code, 250);
   EXPECT_FALSE(fs::exists("VELMORAX.CFG"));
+}
+
+// The reader itself over a copy of the built issue, with every line it
+// writes meeting a pipe that nobody reads: the shut-down still keeps the
+// settings and cuts the archive.
+TEST(Console, APipeWithoutAReaderCutsNothingShort) {
+  testing::ScratchFolder folder;
+  for (const char* file : {"VELMORAX.DAT", "vmx97_1.mod", "vmx97_2.mod"}) {
+    fs::copy(fs::path(VELMORAX_READER_ISSUE) / file, folder.Path());
+  }
+  std::ofstream("leave.txt") << "key Space\nkey Alt+1\nkey Esc\nkey i\n";
+  testing::Background reader({VELMORAX_READER, "nosound"},
+                             {"VELMORAX_VIDEO=headless", "VELMORAX_XMS_KB=none", "VELMORAX_INPUT=leave.txt"},
+                             folder.Path(), {.errors = "errors.txt", .brokenPipe = true});
+  EXPECT_EQ(reader.Wait(60), 0) << testing::ReadText("errors.txt");
+  EXPECT_EQ(fs::file_size("VELMORAX.CFG"), 772u);
+  EXPECT_EQ(fs::file_size("VELMORAX.DAT"), 2'080'785u);
 }
 
 TEST(Usage, OnlyTheTwoOptionsSpeakAndEveryOtherParameterKeepsItsMeaning) {

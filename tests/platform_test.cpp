@@ -140,30 +140,98 @@ TEST(HeadlessInput, AClickIsReleasedOnALaterPoll) {
 
 // A window's button events can come faster than the program reads the
 // buttons (a click in one event turn of a browser, a double click): each
-// change stays for two reads, so the read that asks for its button sees it.
-TEST(Mouse, QuickButtonChangesEachStayForTwoReads) {
+// change stays for kPollsPerButtonState reads, so the read that asks for
+// its button sees it.
+TEST(Mouse, QuickButtonChangesEachStayForSeveralReads) {
   struct Case {
     const char* what;
     std::vector<std::pair<std::uint16_t, bool>> changes;
-    std::vector<std::uint16_t> reads;
+    std::vector<std::uint16_t> states;
   };
   const Case cases[] = {
-      {"a click", {{1, true}, {1, false}}, {1, 1, 0, 0}},
-      {"a double click", {{1, true}, {1, false}, {1, true}, {1, false}}, {1, 1, 0, 0, 1, 1, 0, 0}},
-      {"both buttons", {{1, true}, {2, true}, {1, false}, {2, false}}, {1, 1, 3, 3, 2, 2, 0, 0}},
-      {"a press of a button already down", {{1, true}, {1, true}, {1, false}}, {1, 1, 0, 0}},
+      {"a click", {{1, true}, {1, false}}, {1, 0}},
+      {"a double click", {{1, true}, {1, false}, {1, true}, {1, false}}, {1, 0, 1, 0}},
+      {"both buttons", {{1, true}, {2, true}, {1, false}, {2, false}}, {1, 3, 2, 0}},
+      {"a press of a button already down", {{1, true}, {1, true}, {1, false}}, {1, 0}},
   };
   std::string waits;
   for (int i = 0; i < 40; ++i) waits += "wait 10\n";
   for (const Case& c : cases) {
     auto pc = testing::MakePc(waits);
     for (const auto& [mask, down] : c.changes) pc->ChangeMouseButton(mask, down);
-    std::vector<std::uint16_t> seen;
-    for (std::size_t i = 0; i < c.reads.size(); ++i) seen.push_back(pc->MouseButtons().buttons);
-    EXPECT_EQ(seen, c.reads) << c.what;
+    std::vector<std::uint16_t> reads, seen;
+    for (const std::uint16_t state : c.states) reads.insert(reads.end(), kPollsPerButtonState, state);
+    for (std::size_t i = 0; i < reads.size(); ++i) seen.push_back(pc->MouseButtons().buttons);
+    EXPECT_EQ(seen, reads) << c.what;
     // Once the quick changes are read, the next one shows at the next read.
     pc->ChangeMouseButton(2, true);
     EXPECT_EQ(pc->MouseButtons().buttons & 2, 2) << c.what;
+  }
+}
+
+// A key waits unread while the exit box holds on until the button is let go;
+// the script must still get to its release.
+TEST(HeadlessInput, AKeyWaitingBesideAHeldButtonHoldsNothingBack) {
+  auto pc = testing::MakePc("press left\nkey n\nrelease left\n");
+  pc->MouseReset();
+  int polls = 0;
+  while ((pc->MouseButtons().buttons & 1) == 0 && polls < 1000) ++polls;
+  while ((pc->MouseButtons().buttons & 1) != 0 && polls < 1000) ++polls;
+  EXPECT_LT(polls, 1000) << "the release never came";
+  EXPECT_EQ(pc->ReadKey(), 'n');
+  try {
+    while (pc->MouseButtons().buttons == 0 && polls < 10'000) ++polls;
+    FAIL() << "the buttons changed after the script";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 250);
+  }
+}
+
+// A backend that hands over, in its first poll, all the button changes of a
+// quick tap, as a window's event queue can.
+class OnePump : public Backend {
+ public:
+  explicit OnePump(std::vector<std::pair<std::uint16_t, bool>> changes) : changes_(std::move(changes)) {}
+  void Poll(Platform& pc, bool) override {
+    for (const auto& [mask, down] : changes_) pc.ChangeMouseButton(mask, down);
+    changes_.clear();
+  }
+  void Delay(Platform&, std::uint32_t) override {}
+  std::uint64_t NowMs() const override { return 0; }
+
+ private:
+  std::vector<std::pair<std::uint16_t, bool>> changes_;
+};
+
+TEST(Mouse, EveryPressAndReleaseInOnePumpIsSeenInOrder) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::uint16_t, bool>> changes;
+    int leftClicks, rightClicks;
+  };
+  const Case cases[] = {
+      {"a left tap", {{1, true}, {1, false}}, 1, 0},
+      {"a right tap", {{2, true}, {2, false}}, 0, 1},
+      {"a double tap", {{1, true}, {1, false}, {1, true}, {1, false}}, 2, 0},
+      {"left, then right", {{1, true}, {1, false}, {2, true}, {2, false}}, 1, 1},
+      {"a release of a button that was never down", {{1, false}}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Platform pc(Settings{}, std::make_unique<OnePump>(c.changes));
+    pc.MouseReset();
+    // As the magazine's loops read them: the left button, then the right, each
+    // pass; a click is a press that a later pass sees let go.
+    int clicks[2] = {0, 0};
+    bool down[2] = {false, false};
+    for (int pass = 0; pass < 100; ++pass) {
+      for (int b = 0; b < 2; ++b) {
+        const bool now = (pc.MouseButtons().buttons & (1 << b)) != 0;
+        if (down[b] && !now) ++clicks[b];
+        down[b] = now;
+      }
+    }
+    EXPECT_EQ(clicks[0], c.leftClicks) << c.what;
+    EXPECT_EQ(clicks[1], c.rightClicks) << c.what;
   }
 }
 

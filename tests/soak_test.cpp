@@ -192,8 +192,7 @@ class RandomReader : public platform::Backend {
     } else if (const auto* m = std::get_if<platform::ScriptMove>(&event)) {
       pc.MoveMouseTo(m->x, m->y);
     } else if (const auto* b = std::get_if<platform::ScriptButton>(&event)) {
-      const std::uint16_t now = pc.MousePosition().buttons;
-      pc.SetMouseButtons(static_cast<std::uint16_t>(b->down ? now | b->mask : now & ~b->mask));
+      pc.ChangeMouseButton(b->mask, b->down);
     }
   }
 

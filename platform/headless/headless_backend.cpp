@@ -16,10 +16,19 @@ HeadlessBackend::HeadlessBackend(std::vector<ScriptLine> script, std::string sho
 void HeadlessBackend::Poll(Platform& pc, bool found) {
   if (found) {
     emptyPolls_ = 0;
+    // A key that waits while the program holds on to something else (a
+    // button it waits to see let go) must not hold back the script.
+    if (pc.KeysRead() != keysReadBefore_) {
+      keysReadBefore_ = pc.KeysRead();
+      unreadPolls_ = 0;
+      return;
+    }
+    if (++unreadPolls_ < kPollsPastAnUnreadKey) return;
+  } else if (++emptyPolls_ < kWaitingPolls) {
     return;
   }
-  if (++emptyPolls_ < kWaitingPolls) return;
   emptyPolls_ = 0;
+  unreadPolls_ = 0;
   if (next_ == script_.size()) {
     throw ProgramExit{kExitScriptEnded, "input script ended while the magazine waits for input"};
   }
@@ -34,10 +43,7 @@ void HeadlessBackend::Apply(Platform& pc, const ScriptLine& line) {
     Platform& pc;
     void operator()(const ScriptKey& e) { pc.PressKey(e.key); }
     void operator()(const ScriptMove& e) { pc.MoveMouseTo(e.x, e.y); }
-    void operator()(const ScriptButton& e) {
-      const MouseStatus now = pc.MousePosition();
-      pc.SetMouseButtons(static_cast<std::uint16_t>(e.down ? now.buttons | e.mask : now.buttons & ~e.mask));
-    }
+    void operator()(const ScriptButton& e) { pc.ChangeMouseButton(e.mask, e.down); }
     void operator()(const ScriptWait& e) { self.clockMs_ += e.ms; }
     void operator()(const ScriptShot& e) { WriteShot(pc, self.shotDirectory_, e.name); }
     void operator()(const ScriptScreenshot&) { TakeScreenshot(pc, {true, true}); }

@@ -1,10 +1,11 @@
 #pragma once
 // The backend for tests and batch runs: no window, virtual time, and input
 // from a script. The script's next event is taken when the program shows it
-// is waiting: after several polls in a row that found nothing. A poll that
-// only empties the keyboard buffer, or the rest of a polling pass after an
-// answer has arrived, is never taken for waiting, so it neither swallows a
-// scripted key nor ends the run.
+// is waiting (as Backend::Poll defines it): after several polls in a row
+// that found nothing, or many that found a key and left it unread. A poll
+// that only empties the keyboard buffer, or the rest of a polling pass after
+// an answer has arrived, is never taken for waiting, so it neither swallows
+// a scripted key nor ends the run.
 
 #include <cstdint>
 #include <string>
@@ -35,6 +36,8 @@ class HeadlessBackend : public Backend {
   // More than the polls of one pass of any waiting loop of the magazine.
   static constexpr int kWaitingPolls = 8;
   int emptyPolls_ = 0;
+  int unreadPolls_ = 0;
+  std::uint64_t keysReadBefore_ = 0;
   std::uint64_t clockMs_ = 0;
 };
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <deque>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -28,10 +27,6 @@ namespace {
 // The longest an idle poll sleeps: short enough for a loop that also
 // watches the clock, long enough that waiting costs next to nothing.
 constexpr std::uint32_t kIdleWaitMs = 10;
-// Polls in a row that find a key but bring nothing new, after which the
-// program is taken to be waiting with the key left in the buffer (it holds
-// a mouse button down, say) and sleeps like any other waiting loop.
-constexpr int kBusyPollsBeforeSleep = 64;
 constexpr int kFallbackRefreshHz = 60;
 
 class SdlBackend : public Backend {
@@ -81,7 +76,7 @@ class SdlBackend : public Backend {
       quietPolls_ = 0;
       return;
     }
-    if (found && ++quietPolls_ < kBusyPollsBeforeSleep) return;
+    if (found && ++quietPolls_ < kPollsPastAnUnreadKey) return;
     WaitForEvents(pc);
   }
 
@@ -111,24 +106,13 @@ class SdlBackend : public Backend {
  private:
   // --- input
 
-  // Returns whether anything arrived. A button that arrives behind a
-  // movement waits for the next poll, so the program has seen the pointer
-  // over the link before the click lands on it.
+  // Returns whether anything arrived. Button changes go to the platform in
+  // order, which shows each after the movement that came with it.
   bool PumpEvents(Platform& pc) {
-    std::deque<SDL_Event> events;
-    events.swap(later_);
+    bool arrived = false;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) events.push_back(e);
-    const bool arrived = !events.empty();
-    bool moved = false;
-    for (; !events.empty(); events.pop_front()) {
-      e = events.front();
-      const bool button = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
-      if (button && moved) {
-        later_ = std::move(events);
-        break;
-      }
-      if (e.type == SDL_MOUSEMOTION) moved = true;
+    while (SDL_PollEvent(&e)) {
+      arrived = true;
       switch (e.type) {
         case SDL_QUIT:
           pc.RequestClose();
@@ -238,6 +222,8 @@ class SdlBackend : public Backend {
                           static_cast<int>(py * windowHeight / outputHeight));
   }
 
+  // Every press and release goes to the platform in order; a press and its
+  // release in one pump (a touchpad tap) still reach the program as a click.
   static void SetButton(Platform& pc, Uint8 button, bool down) {
     const std::uint16_t mask = button == SDL_BUTTON_LEFT ? 1 : button == SDL_BUTTON_RIGHT ? 2 : 0;
     if (mask != 0) pc.ChangeMouseButton(mask, down);
@@ -438,7 +424,6 @@ class SdlBackend : public Backend {
   bool dropText_ = false;
   bool desktopCursorShown_ = true;
   MouseStatus reportedMouse_;
-  std::deque<SDL_Event> later_;
 };
 
 }  // namespace

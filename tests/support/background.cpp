@@ -33,15 +33,35 @@ std::string Output(const std::string& command) {
   return out;
 }
 
+namespace {
+
+int ExitCode(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+}  // namespace
+
 Background::Background(const std::vector<std::string>& command, const std::vector<std::string>& environment,
-                       const std::filesystem::path& folder) {
+                       const std::filesystem::path& folder, const Outputs& outputs) {
+  // Made before the fork and its reading end closed at once, so that every
+  // write the program makes meets a pipe without a reader.
+  int pipe[2] = {-1, -1};
+  if (outputs.brokenPipe && ::pipe(pipe) == 0) ::close(pipe[0]);
   pid_ = ::fork();
-  if (pid_ != 0) return;
+  if (pid_ != 0) {
+    if (pipe[1] >= 0) ::close(pipe[1]);
+    return;
+  }
   if (::chdir(folder.c_str()) != 0) ::_exit(127);
   for (const std::string& e : environment) ::putenv(const_cast<char*>(e.c_str()));
   if (std::FILE* quiet = std::fopen("/dev/null", "w")) {
     ::dup2(::fileno(quiet), 1);
     ::dup2(::fileno(quiet), 2);
+  }
+  if (pipe[1] >= 0) ::dup2(pipe[1], 1);
+  if (!outputs.errors.empty()) {
+    if (std::FILE* errors = std::fopen(outputs.errors.c_str(), "w")) ::dup2(::fileno(errors), 2);
   }
   std::vector<char*> argv;
   for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
@@ -65,6 +85,22 @@ int Background::Stop() {
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
       return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ::usleep(50'000);
+  }
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  return -1;
+}
+
+int Background::Wait(int seconds) {
+  if (pid_ <= 0) return -1;
+  for (int i = 0; i < seconds * 20; ++i) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return ExitCode(status);
     }
     ::usleep(50'000);
   }

@@ -17,12 +17,18 @@ std::optional<std::filesystem::path> OnPath(const std::string& program);
 // What a shell command prints on standard output.
 std::string Output(const std::string& command);
 
+// Where a background program's output goes; by default nowhere.
+struct Outputs {
+  std::filesystem::path errors;  // standard error into this file, when set
+  bool brokenPipe = false;       // standard output into a pipe that nobody reads
+};
+
 class Background {
  public:
   // Runs `command` (looked up on PATH when not a path) in `folder` with the
-  // extra `environment` entries; its output goes nowhere.
+  // extra `environment` entries.
   Background(const std::vector<std::string>& command, const std::vector<std::string>& environment,
-             const std::filesystem::path& folder);
+             const std::filesystem::path& folder, const Outputs& outputs = {});
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
   ~Background() { Stop(); }
@@ -30,6 +36,9 @@ class Background {
   bool Running();
   // Asks it to end and waits; its exit code, or -1 when it had to be killed.
   int Stop();
+  // Waits at most `seconds` for it to end by itself: its exit code, 128 plus
+  // the signal that ended it, or -1 when it was still running (it is killed).
+  int Wait(int seconds);
 
  private:
   pid_t pid_ = -1;
