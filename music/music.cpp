@@ -1,5 +1,6 @@
 #include "music/music.h"
 
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,8 +41,11 @@ void SetUpSound(platform::Platform& pc, Music& music) {
   kit.SetDefaults();
   bool configured = false;
   Check(kit, kit.FileExists(kSoundSettingsFile, configured));
-  // The saved settings are not read back: the kit starts from its defaults.
-  if (configured) return;
+  // The reader's earlier choice holds: a saved "no sound" stays silent.
+  if (configured) {
+    Check(kit, kit.LoadConfiguration(kSoundSettingsFile));
+    return;
+  }
   if (kit.ConfigurationScreen() == 0) {
     pc.BiosSetVideoMode(platform::kBiosTextMode);
     PrintLine(pc, BannerText());
@@ -89,7 +93,15 @@ bool StartTune(platform::Platform& pc, Music& music, const String255& fileName) 
     throw ProgramExit{kExitNormal, {}};
   }
 
-  kit.Start();
+  // A desktop without a working output (no device, a remote session) is
+  // read in silence; F5 and F6 try the output again.
+  if (kit.Start() != kOk) {
+    if (!music.toldNoOutput) {
+      std::cerr << "velmorax: no sound output (" << kit.DeviceProblem() << "); reading on without music\n";
+      music.toldNoOutput = true;
+    }
+    return false;
+  }
   music.module = kit.LoadModule(name.c_str(), *recognising, nullptr);
   kit.PlayModule(music.module, 0);
   music.player = recognising;

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
+#include <sstream>
 
 #include "common/code_page.h"
 #include "driver/console.h"
@@ -19,6 +21,7 @@ namespace vmx::music {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::sound::SettingsFileImage;
 using platform::sound::SoundKit;
 using testing::ReadFile;
 using testing::WriteFile;
@@ -122,8 +125,8 @@ struct MusicFixture : ::testing::Test {
       fs::copy_file(kTunes / tune, tune, fs::copy_options::overwrite_existing);
     }
   }
-  // A run after the sound was set up once.
-  void Configured() { WriteFile("SOUND.CFG", std::vector<std::uint8_t>(platform::sound::kSettingsFileBytes, 0)); }
+  // A run after the sound was set up once, with the default output.
+  void Configured() { WriteFile("SOUND.CFG", SettingsFileImage({})); }
 
   struct Run {
     int code = -1;
@@ -291,6 +294,123 @@ TEST_F(MusicFixture, TheTunesAndTheVolumeFollowTheKeys) {
     if (!c.arguments.empty()) {
       EXPECT_FALSE(fs::exists("SOUND.CFG")) << c.what;
     }
+  }
+}
+
+// A host without sound: it names no output, and opening one fails.
+class NoOutputSink : public platform::sound::AudioSink {
+ public:
+  explicit NoOutputSink(int& opens) : opens_(opens) {}
+  bool DefaultOpens() override { return false; }
+  int Open(const platform::sound::DeviceRequest&, platform::sound::FrameSource&, std::string* reason) override {
+    ++opens_;
+    *reason = "no device here";
+    return 0;
+  }
+  bool Close(std::string*) override { return true; }
+
+ private:
+  int& opens_;
+};
+
+// What a run on that host prints on standard error, and how often it tried the output.
+struct SilentRun {
+  int code = -1;
+  std::string errors;
+  int opens = 0;
+  Calls calls;
+};
+SilentRun RunOnASilentHost(const std::string& script, const driver::ArchiveSettings& archive) {
+  SilentRun run;
+  auto backend = std::make_unique<platform::HeadlessBackend>(platform::ParseScript(script), fs::current_path());
+  backend->AttachAudioSink(std::make_unique<NoOutputSink>(run.opens));
+  platform::Settings settings;
+  settings.video = platform::VideoBackend::kHeadless;
+  platform::Platform pc(settings, std::move(backend));
+  pc.Sound().KeepLog();
+  std::ostringstream errors;
+  std::streambuf* before = std::cerr.rdbuf(errors.rdbuf());
+  testing::CapturedStdout([&] { run.code = testing::RunToEnd(pc, {}, archive); });
+  std::cerr.rdbuf(before);
+  run.errors = errors.str();
+  for (const auto& l : pc.Sound().Log()) run.calls.push_back(l.call);
+  return run;
+}
+
+TEST_F(MusicFixture, WithoutASoundOutputTheMagazineReadsOnInSilence) {
+  CopyTunes();
+  const std::string noOutput = "velmorax: no sound output (no device here); reading on without music\n";
+  // The first run offers "No sound" first, with the bar on it; Enter takes it.
+  const SilentRun first = RunOnASilentHost("shot setup\n" + Repeat("key Enter\n", 6) + kLeave, archive);
+  EXPECT_EQ(first.code, 0);
+  const std::string screen = Text("setup");
+  EXPECT_LT(screen.find("No sound"), screen.find("Default output")) << screen;
+  const auto noSound = SettingsFileImage({0, platform::sound::kCardNone, 0xFFFF, 0xFFFF, 0xFFFF, 44100, 10});
+  EXPECT_EQ(ReadFile("SOUND.CFG"), std::vector<std::uint8_t>(noSound.begin(), noSound.end()));
+  EXPECT_EQ(first.opens, 0);
+  EXPECT_EQ(first.errors, "");
+
+  // The saved choice holds: no set-up screen, and the output is never tried.
+  fs::remove("setup.txt");
+  const SilentRun again = RunOnASilentHost("shot setup\n" + std::string(kLeave), archive);
+  EXPECT_EQ(again.code, 0);
+  EXPECT_FALSE(fs::exists("setup.txt")) << "the first wait was in text mode";
+  EXPECT_EQ(again.opens, 0);
+  EXPECT_EQ(again.errors, "");
+
+  // A saved default output that does not open: said once, then F5 and F6 try again.
+  Configured();
+  const SilentRun tried = RunOnASilentHost("key Enter\nkey F5\nkey F6\nkey Esc\nkey i\n", archive);
+  EXPECT_EQ(tried.code, 0);
+  EXPECT_EQ(tried.opens, 3);
+  EXPECT_EQ(tried.errors, noOutput);
+  EXPECT_EQ(tried.calls, (Calls{"start", "start", "start"}));
+  EXPECT_TRUE(fs::exists("VELMORAX.CFG")) << "the magazine ran to its normal end";
+}
+
+TEST(SoundSettings, AFileIsReadBackAndWhatCannotBeUsedGivesWayToTheDefaults) {
+  using platform::sound::KitSettings;
+  const KitSettings defaults;
+  const KitSettings second{2, platform::sound::kCardHostOutput, 0xFFFF, 0xFFFF, 0xFFFF, 22050, 5};
+  const KitSettings none{0, platform::sound::kCardNone, 0xFFFF, 0xFFFF, 0xFFFF, 44100, 10};
+  auto changed = [](KitSettings k, std::int16_t device, std::uint16_t card, std::uint16_t rate, std::uint16_t mode) {
+    k.device = device;
+    k.cardType = card;
+    k.mixingRate = rate;
+    k.outputMode = mode;
+    return k;
+  };
+  auto image = [](const KitSettings& k) {
+    const auto bytes = SettingsFileImage(k);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  };
+  auto shorter = image(second), longer = image(second);
+  shorter.pop_back();
+  longer.push_back(0);
+  constexpr std::uint16_t kHost = platform::sound::kCardHostOutput;
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> file;
+    KitSettings want;
+    bool problem;
+  };
+  const Case cases[] = {
+      {"the second of two outputs", image(second), second, false},
+      {"no sound", image(none), none, false},
+      {"the default output", image(defaults), defaults, false},
+      {"an empty file", {}, defaults, true},
+      {"a byte short", shorter, defaults, true},
+      {"a byte long", longer, defaults, true},
+      {"an output that is gone", image(changed(second, 3, kHost, 22050, 5)), changed(second, -1, kHost, 22050, 5),
+       true},
+      {"a device below the default", image(changed(none, -2, 0, 44100, 10)), changed(none, -1, kHost, 44100, 10), true},
+      {"no mixing rate", image(changed(second, 2, kHost, 0, 5)), changed(second, 2, kHost, 44100, 5), true},
+      {"two channel layouts", image(changed(second, 2, kHost, 22050, 13)), changed(second, 2, kHost, 22050, 10), true},
+  };
+  for (const Case& c : cases) {
+    std::string problem;
+    EXPECT_EQ(platform::sound::SettingsFromFile(c.file, 2, problem), c.want) << c.what;
+    EXPECT_EQ(!problem.empty(), c.problem) << c.what << ": " << problem;
   }
 }
 

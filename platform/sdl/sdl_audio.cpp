@@ -32,11 +32,27 @@ class SdlAudioSink : public sound::AudioSink {
     return names_;
   }
 
+  bool DefaultOpens() override {
+    if (!Initialise() || device_ != 0) return device_ != 0;
+    SDL_AudioSpec want{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = kSdlAudioBufferFrames;
+    want.callback = nullptr;  // queued audio: nothing is pulled while it is open
+    const SDL_AudioDeviceID probe = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (probe == 0) return false;
+    SDL_CloseAudioDevice(probe);
+    return true;
+  }
+
   int Open(const sound::DeviceRequest& request, sound::FrameSource& source, std::string* reason) override {
     if (!Initialise()) {
       *reason = SDL_GetError();
       return 0;
     }
+    // A run that read its settings from the file has not listed the outputs yet.
+    if (request.device >= 0 && names_.empty()) DeviceNames();
     const char* name = nullptr;
     if (request.device >= 0) {
       if (static_cast<std::size_t>(request.device) >= names_.size()) {

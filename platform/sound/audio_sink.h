@@ -39,6 +39,8 @@ class AudioSink {
   virtual ~AudioSink() = default;
   // Outputs the host offers by name, besides the default one.
   virtual std::vector<std::string> DeviceNames() { return {}; }
+  // Whether the default output can be opened now (it is opened and closed again).
+  virtual bool DefaultOpens() { return true; }
   // Opens the output and starts pulling frames from `source`. Returns the
   // mixing rate in force, or 0 with the reason in *reason.
   virtual int Open(const DeviceRequest& request, FrameSource& source, std::string* reason) = 0;

@@ -70,9 +70,20 @@ Text FromUtf8(std::string_view utf8) {
 
 class Dialogue {
  public:
-  Dialogue(Platform& pc, const std::vector<std::string>& devices, KitSettings& settings)
+  Dialogue(Platform& pc, const std::vector<std::string>& devices, bool silentHost, KitSettings& settings)
       : pc_(pc), settings_(settings) {
-    for (const std::string& name : devices) deviceNames_.push_back(FromUtf8(name));
+    cards_.push_back({Bytes(kDefaultOutput), kDetectDevice, kCardHostOutput});
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+      cards_.push_back({FromUtf8(devices[i]), static_cast<std::int16_t>(i + 1), kCardHostOutput});
+    }
+    const Card none{Bytes(kNoSound), kNoSoundDevice, kCardNone};
+    // On a host without an output that opens, the bar starts on the only choice that works.
+    if (silentHost) {
+      cards_.insert(cards_.begin(), none);
+      if (settings_.device == kDetectDevice) settings_.device = kNoSoundDevice, settings_.cardType = kCardNone;
+    } else {
+      cards_.push_back(none);
+    }
   }
 
   bool Run() {
@@ -85,15 +96,18 @@ class Dialogue {
 
  private:
   bool NoSound() const { return settings_.cardType == kCardNone; }
-  std::size_t CardCount() const { return deviceNames_.size() + 2; }
+
+  struct Card {
+    Text label;
+    std::int16_t device;
+    std::uint16_t cardType;
+  };
 
   std::vector<Text> Choices(Step step) const {
     std::vector<Text> choices;
     switch (step) {
       case Step::kCard:
-        choices.push_back(Bytes(kDefaultOutput));
-        choices.insert(choices.end(), deviceNames_.begin(), deviceNames_.end());
-        choices.push_back(Bytes(kNoSound));
+        for (const Card& card : cards_) choices.push_back(card.label);
         break;
       case Step::kPort:
       case Step::kIrq:
@@ -120,12 +134,12 @@ class Dialogue {
   // Where the current settings stand in the step's list.
   std::size_t Current(Step step) const {
     switch (step) {
-      case Step::kCard:
-        if (settings_.cardType == kCardNone) return CardCount() - 1;
-        if (settings_.device >= 1 && static_cast<std::size_t>(settings_.device) <= deviceNames_.size()) {
-          return static_cast<std::size_t>(settings_.device);
-        }
-        return 0;
+      case Step::kCard: {
+        const auto it = std::find_if(cards_.begin(), cards_.end(), [&](const Card& card) {
+          return NoSound() ? card.cardType == kCardNone : card.device == settings_.device;
+        });
+        return it == cards_.end() ? 0 : static_cast<std::size_t>(it - cards_.begin());
+      }
       case Step::kRate: {
         const auto it = std::find(kRates.begin(), kRates.end(), settings_.mixingRate);
         return NoSound() || it == kRates.end() ? 0 : static_cast<std::size_t>(it - kRates.begin());
@@ -143,13 +157,8 @@ class Dialogue {
   void Take(Step step, std::size_t index) {
     switch (step) {
       case Step::kCard:
-        if (index == CardCount() - 1) {
-          settings_.device = kNoSoundDevice;
-          settings_.cardType = kCardNone;
-        } else {
-          settings_.device = index == 0 ? kDetectDevice : static_cast<std::int16_t>(index);
-          settings_.cardType = kCardHostOutput;
-        }
+        settings_.device = cards_[index].device;
+        settings_.cardType = cards_[index].cardType;
         break;
       case Step::kPort:
         settings_.port = kNotUsed;
@@ -274,15 +283,16 @@ class Dialogue {
 
   Platform& pc_;
   KitSettings& settings_;
-  std::vector<Text> deviceNames_;
+  std::vector<Card> cards_;
   std::size_t asking_ = 0;
 };
 
 }  // namespace
 
-bool RunConfigurationScreen(Platform& pc, const std::vector<std::string>& deviceNames, KitSettings& settings) {
+bool RunConfigurationScreen(Platform& pc, const std::vector<std::string>& deviceNames, bool silentHost,
+                            KitSettings& settings) {
   KitSettings answers = settings;
-  const bool confirmed = Dialogue(pc, deviceNames, answers).Run();
+  const bool confirmed = Dialogue(pc, deviceNames, silentHost, answers).Run();
   pc.BiosSetVideoMode(kBiosTextMode);
   if (confirmed) settings = answers;
   return confirmed;

@@ -12,9 +12,12 @@
 namespace vmx::platform::sound {
 
 // `deviceNames`: the host's outputs by name (UTF-8), offered after the
-// default output and before "no sound". True when the last question was
-// answered, with the answers in `settings`; false, and `settings` as they
-// were, when Esc cancelled. The screen is left cleared either way.
-bool RunConfigurationScreen(Platform& pc, const std::vector<std::string>& deviceNames, KitSettings& settings);
+// default output and before "no sound". `silentHost`: the host names no
+// output and its default one does not open, so "no sound" comes first and
+// is chosen unless the settings name another. True when the last question
+// was answered, with the answers in `settings`; false, and `settings` as
+// they were, when Esc cancelled. The screen is left cleared either way.
+bool RunConfigurationScreen(Platform& pc, const std::vector<std::string>& deviceNames, bool silentHost,
+                            KitSettings& settings);
 
 }  // namespace vmx::platform::sound

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <new>
 
 #include "common/program_exit.h"
@@ -31,6 +32,19 @@ void Put16(std::uint8_t* at, std::uint16_t v) {
 }
 
 std::string FileProblem(const char* name, int error) { return std::string(name) + ": " + std::strerror(error); }
+
+std::uint16_t Get16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+// One sample size and one channel layout.
+bool UsableMode(std::uint16_t mode) {
+  const std::uint16_t size = mode & (kMode8Bit | kMode16Bit), layout = mode & (kModeMono | kModeStereo);
+  return (size == kMode8Bit || size == kMode16Bit) && (layout == kModeMono || layout == kModeStereo) &&
+         (mode & ~(kMode8Bit | kMode16Bit | kModeMono | kModeStereo)) == 0;
+}
+
+void AddProblem(std::string& problem, const std::string& what) { problem += (problem.empty() ? "" : ", ") + what; }
 
 }  // namespace
 
@@ -77,6 +91,37 @@ std::array<std::uint8_t, kSettingsFileBytes> SettingsFileImage(const KitSettings
   return bytes;
 }
 
+KitSettings SettingsFromFile(std::span<const std::uint8_t> bytes, std::size_t outputs, std::string& problem) {
+  KitSettings s;
+  problem.clear();
+  if (bytes.size() != kSettingsFileBytes) {
+    problem = std::to_string(bytes.size()) + " bytes instead of " + std::to_string(kSettingsFileBytes);
+    return s;
+  }
+  s.device = static_cast<std::int16_t>(Get16(bytes, 0));
+  s.cardType = Get16(bytes, 2);
+  s.port = Get16(bytes, 4);
+  s.irq = Get16(bytes, 6);
+  s.dma = Get16(bytes, 8);
+  s.mixingRate = Get16(bytes, 10);
+  s.outputMode = Get16(bytes, 12);
+  const KitSettings defaults;
+  if (s.device < kDetectDevice || static_cast<std::size_t>(std::max<int>(s.device, 0)) > outputs) {
+    AddProblem(problem, "output " + std::to_string(s.device) + " is not there");
+    s.device = defaults.device;
+    s.cardType = defaults.cardType;
+  }
+  if (s.mixingRate < kLowestRate || s.mixingRate > kHighestRate) {
+    AddProblem(problem, "a rate of " + std::to_string(s.mixingRate) + " Hz");
+    s.mixingRate = defaults.mixingRate;
+  }
+  if (!UsableMode(s.outputMode)) {
+    AddProblem(problem, "output mode " + std::to_string(s.outputMode));
+    s.outputMode = defaults.outputMode;
+  }
+  return s;
+}
+
 // --- players
 
 int ModulePlayer::Identify(std::span<const std::uint8_t> header, bool& recognised) const {
@@ -115,7 +160,10 @@ int SoundKit::FileExists(const char* name, bool& exists) const {
 
 int SoundKit::ConfigurationScreen() {
   KitSettings chosen = settings_;
-  if (!RunConfigurationScreen(pc_, sink_->DeviceNames(), chosen)) return 0;
+  const std::vector<std::string> outputs = sink_->DeviceNames();
+  // A host that names no output and cannot open its default one offers "No sound" first.
+  const bool silentHost = outputs.empty() && !sink_->DefaultOpens();
+  if (!RunConfigurationScreen(pc_, outputs, silentHost, chosen)) return 0;
   settings_ = chosen;
   return 1;
 }
@@ -126,6 +174,25 @@ int SoundKit::SaveConfiguration(const char* name) const {
   if (file == nullptr) return kFileWrite;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && written ? kOk : kFileWrite;
+}
+
+int SoundKit::LoadConfiguration(const char* name) {
+  std::vector<std::uint8_t> bytes;
+  std::string problem;
+  if (std::FILE* file = std::fopen(name, "rb")) {
+    // One byte more than a settings file holds is enough to tell a longer one.
+    bytes.resize(kSettingsFileBytes + 1);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    settings_ = failed ? KitSettings{} : SettingsFromFile(bytes, sink_->DeviceNames().size(), problem);
+    if (failed) problem = "cannot be read";
+  } else {
+    settings_ = KitSettings{};
+    problem = std::strerror(errno);
+  }
+  if (!problem.empty()) std::cerr << "velmorax: " << name << ": " << problem << "; playing on the default output\n";
+  return kOk;
 }
 
 void SoundKit::ErrorExit(int code) { Exit(kErrorPrefix, code, {}); }
@@ -168,7 +235,7 @@ int SoundKit::CloseFile(FileHandle handle) {
   return kOk;
 }
 
-void SoundKit::Start() {
+int SoundKit::Start() {
   Calling("start");
   if (started_) Fail(kAlreadyStarted, {});
   for (ModulePlayer* player : players_) player->ResetVolume();
@@ -176,12 +243,13 @@ void SoundKit::Start() {
   if (settings_.device != kNoSoundDevice) {
     const DeviceRequest request{settings_.device == kDetectDevice ? -1 : settings_.device - 1, settings_.mixingRate,
                                 (settings_.outputMode & kMode16Bit) != 0, (settings_.outputMode & kModeStereo) != 0};
-    std::string reason;
-    rate_ = sink_->Open(request, mixer_, &reason);
-    if (rate_ == 0) Fail(kDeviceFailed, "sound device: " + reason);
+    deviceProblem_.clear();
+    rate_ = sink_->Open(request, mixer_, &deviceProblem_);
+    if (rate_ == 0) return kDeviceFailed;
     deviceOpen_ = true;
   }
   started_ = true;
+  return kOk;
 }
 
 ModuleHandle SoundKit::LoadModule(const char* fileName, ModulePlayer& player, const void* reserved) {

@@ -64,7 +64,13 @@ struct KitSettings {
   bool operator==(const KitSettings&) const = default;
 };
 inline constexpr std::size_t kSettingsFileBytes = 14;
+inline constexpr std::uint16_t kLowestRate = 8000, kHighestRate = 48000;
 std::array<std::uint8_t, kSettingsFileBytes> SettingsFileImage(const KitSettings& s);
+// The settings a file holds, for a host with `outputs` named outputs. A file
+// that is not 14 bytes gives the defaults; a device past the outputs there
+// are now is the default output, and a rate or an output mode the kit cannot
+// use is its default. `problem` then says, in a few words, what was wrong.
+KitSettings SettingsFromFile(std::span<const std::uint8_t> bytes, std::size_t outputs, std::string& problem);
 
 class SoundKit;
 class KitModule;
@@ -105,6 +111,10 @@ class SoundKit {
   // then in force), 0 when Esc cancelled it.
   int ConfigurationScreen();
   int SaveConfiguration(const char* name) const;
+  // Reads back what SaveConfiguration wrote. Settings that cannot be used
+  // give way to the defaults with one line on standard error; so does a file
+  // that cannot be read. Returns 0.
+  int LoadConfiguration(const char* name);
   // Shuts the kit down, puts the screen into text mode, prints the message
   // of the code and ends the program with exit code 0.
   [[noreturn]] void ErrorExit(int code);
@@ -122,7 +132,11 @@ class SoundKit {
   // In the order they are asked: S3M first, MOD second.
   std::span<ModulePlayer* const> Players() { return players_; }
 
-  void Start();
+  // Opens the sound device. kDeviceFailed, with the reason in
+  // DeviceProblem(), when the output cannot be opened; any other failure
+  // takes the error exit.
+  int Start();
+  const std::string& DeviceProblem() const { return deviceProblem_; }
   // `reserved` stays empty.
   ModuleHandle LoadModule(const char* fileName, ModulePlayer& player, const void* reserved);
   void PlayModule(ModuleHandle module, int effectChannels);
@@ -167,6 +181,7 @@ class SoundKit {
 
   bool started_ = false;
   bool deviceOpen_ = false;
+  std::string deviceProblem_;
   int rate_ = 0;
   Mixer mixer_;
   std::vector<std::unique_ptr<KitModule>> modules_;
