@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 
 #include "common/code_page.h"
 #include "common/program_exit.h"
@@ -47,6 +48,9 @@ void FatalError(graphics::Screen& screen, std::uint8_t code) {
       PrintEmptyLine(pc);
     }
     PrintLine(pc, *message);
+    std::string shown = CodePageToUtf8(*message);
+    shown.erase(0, shown.find_first_not_of(' '));
+    pc.Host().ShowError(pc, shown);
   }
   throw ProgramExit{code, {}};
 }

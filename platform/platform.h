@@ -89,6 +89,10 @@ class Backend {
   virtual std::uint64_t NowMs() const = 0;
   // The magazine has finished with the screen; a backend may show it once more.
   virtual void Finish(Platform&) {}
+  // A start-up error that ends the run, as UTF-8, already on the console. A
+  // reader who started the magazine from a desktop sees no console: a window
+  // shows it in a message box too and returns once that is closed.
+  virtual void ShowError(Platform&, const std::string&) {}
 
   // Where the sound goes, chosen with the backend; the platform takes it
   // over when it starts (and mixes nothing if none was attached).

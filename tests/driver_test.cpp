@@ -43,12 +43,13 @@ struct DriverFixture : ::testing::Test {
   struct Run {
     int code;
     std::string console;
+    std::vector<std::string> errorsShown;  // where a window shows a message box
   };
   Run RunWith(const std::string& script, std::vector<std::string> arguments = {}, platform::Settings settings = {}) {
     auto pc = testing::MakePc(script, settings);
     int code = -1;
     const std::string console = CapturedStdout([&] { code = testing::RunToEnd(*pc, arguments, archive); });
-    return {code, console};
+    return {code, console, dynamic_cast<platform::HeadlessBackend&>(pc->Host()).ErrorsShown()};
   }
 };
 
@@ -101,6 +102,7 @@ TEST_F(DriverFixture, FatalStartUpErrorsPrintTheirMessageAndCode) {
     const Run run = RunWith(kLeave, c.arguments, settings);
     EXPECT_EQ(run.code, c.code) << c.what;
     EXPECT_EQ(run.console, "\n" + Banner() + "\n\n" + c.message + "\n") << c.what;
+    EXPECT_EQ(run.errorsShown, std::vector<std::string>{c.message.substr(3)}) << c.what;
     if (fs::is_directory(kArchiveFile)) fs::remove(kArchiveFile);
   }
 }

@@ -24,8 +24,12 @@ class HeadlessBackend : public Backend {
   void Delay(Platform& pc, std::uint32_t ms) override;
   std::uint64_t NowMs() const override { return clockMs_; }
 
-  // Tests: how far the script has been played.
+  // Kept, where a window would have shown them in a message box.
+  void ShowError(Platform&, const std::string& text) override { errorsShown_.push_back(text); }
+
+  // Tests: how far the script has been played, and the errors shown.
   std::size_t EventsLeft() const { return script_.size() - next_; }
+  const std::vector<std::string>& ErrorsShown() const { return errorsShown_; }
 
  private:
   void Apply(Platform& pc, const ScriptLine& line);
@@ -39,6 +43,7 @@ class HeadlessBackend : public Backend {
   int unreadPolls_ = 0;
   std::uint64_t keysReadBefore_ = 0;
   std::uint64_t clockMs_ = 0;
+  std::vector<std::string> errorsShown_;
 };
 
 // Writes NAME.png, and in text mode NAME.txt, into the directory.

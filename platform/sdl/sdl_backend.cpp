@@ -29,15 +29,49 @@ namespace {
 constexpr std::uint32_t kIdleWaitMs = 10;
 constexpr int kFallbackRefreshHz = 60;
 
+// SDL's stand-ins for a display, which show nothing to anybody.
+bool Invisible(std::string_view driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
+
+std::string Variable(const char* name) {
+  const char* value = SDL_getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+// SDL's own words for a list of drivers that all failed say nothing useful.
+std::string NoDisplayReason() {
+  const std::string x = Variable("DISPLAY"), wayland = Variable("WAYLAND_DISPLAY");
+  if (x.empty() && wayland.empty()) return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  return "the display cannot be reached (" + (x.empty() ? "WAYLAND_DISPLAY=" + wayland : "DISPLAY=" + x) + ")";
+}
+
+// Without SDL_VIDEODRIVER, SDL falls back on its offscreen driver when no
+// display answers, and the magazine would run unseen until killed. Only the
+// drivers that show something are offered then; a driver named in the
+// environment is taken as asked (tests run offscreen that way).
+void StartVideo() {
+  const bool asked = !Variable("SDL_VIDEODRIVER").empty();
+  if (!asked) {
+    std::string visible;
+    for (int i = 0, n = SDL_GetNumVideoDrivers(); i < n; ++i) {
+      const std::string_view name = SDL_GetVideoDriver(i);
+      // Without a compositor named, the Wayland client library only complains on standard error.
+      if (Invisible(name) || (name == "wayland" && Variable("WAYLAND_DISPLAY").empty())) continue;
+      visible += (visible.empty() ? "" : ",") + std::string(name);
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, visible.c_str());
+  }
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return;
+  const std::string reason = asked ? SDL_GetError() : NoDisplayReason();
+  throw ProgramExit{kExitNoWindow, "cannot open a window: " + reason};
+}
+
 class SdlBackend : public Backend {
  public:
   explicit SdlBackend(const Settings& settings) {
     // Ctrl+C and Ctrl+Break in the window are keys, never a reason to stop.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      throw ProgramExit{kExitNoWindow, std::string("cannot open a window: ") + SDL_GetError()};
-    }
+    StartVideo();
     // The window opens as the reader left it, where that is still on a display.
     settingsPath_ = WindowSettingsPath(ProcessEnvironment);
     const WindowSettings remembered = settingsPath_ ? ReadWindowSettings(*settingsPath_) : WindowSettings{};
@@ -52,8 +86,7 @@ class SdlBackend : public Backend {
     if (place.fullScreen) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr)
-      throw ProgramExit{kExitNoWindow, std::string("cannot draw in the window: ") + SDL_GetError()};
+    if (renderer_ == nullptr) throw ProgramExit{kExitNoWindow, std::string("cannot draw in the window: ") + SDL_GetError()};
     SDL_StartTextInput();
     start_ = std::chrono::steady_clock::now();
     ReadRefreshRate();
@@ -101,6 +134,14 @@ class SdlBackend : public Backend {
     dirty_ = true;
     nextPresentMs_ = 0;
     PresentIfDue(pc);
+  }
+
+  void ShowError(Platform& pc, const std::string& text) override {
+    // The console text behind the box, so the window is not left blank.
+    Finish(pc);
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Velmorax", text.c_str(), window_) != 0) {
+      std::cerr << "velmorax: the message cannot be shown in a box: " << SDL_GetError() << '\n';
+    }
   }
 
  private:
