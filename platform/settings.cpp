@@ -88,6 +88,12 @@ SettingsResult SettingsFromLookup(std::optional<std::string> (*lookup)(const cha
     else
       fail("VELMORAX_SCALE", *v);
   }
+  if (auto v = lookup("VELMORAX_SCALE_MODE")) {
+    if (*v == "sharp" || *v == "integer")
+      s.wholeMultiples = *v == "integer";
+    else
+      fail("VELMORAX_SCALE_MODE", *v);
+  }
   return result;
 }
 

@@ -21,7 +21,8 @@ struct Settings {
   bool mousePresent = true;
   std::optional<std::uint16_t> xmsLargestFreeKb = 65535;  // nullopt: no driver
   std::uint32_t dosMemoryBytes = 450000;
-  int scale = 0;  // 0: fit the desktop
+  int scale = 0;                // 0: fit the desktop
+  bool wholeMultiples = false;  // VELMORAX_SCALE_MODE=integer: no smoothed fill
 };
 
 // Reads the VELMORAX_* variables; a value that cannot be understood is

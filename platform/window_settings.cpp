@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -18,10 +19,8 @@ namespace {
 
 // Far enough for any arrangement of displays, near enough to be a real one.
 constexpr int kFarthest = 1'000'000;
-// The smallest window the backend allows, and more than any display has.
+// Sizes a file may hold (a smaller one is raised when the window opens), and more than any display has.
 constexpr int kNarrowest = 160, kLowest = 120, kLargest = 65'536;
-// How much of the window's top edge must be on a display to take hold of it.
-constexpr int kGripWidth = 64;
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -140,26 +139,25 @@ bool WriteWindowSettings(const fs::path& path, const WindowSettings& settings) {
   return true;
 }
 
-bool OnADisplay(const WindowRect& window, std::span<const WindowRect> displays) {
-  const int grip = std::min(window.w, kGripWidth);
-  return std::any_of(displays.begin(), displays.end(), [&](const WindowRect& d) {
-    const bool topInside = window.y >= d.y && window.y < d.y + d.h;
-    const long long overlap = std::min<long long>(window.x + window.w, d.x + d.w) - std::max(window.x, d.x);
-    return topInside && grip > 0 && overlap >= grip;
+bool WhollyOnADisplay(const WindowRect& window, std::span<const WindowRect> usable) {
+  return std::any_of(usable.begin(), usable.end(), [&](const WindowRect& d) {
+    return window.x >= d.x && window.y >= d.y && std::int64_t{window.x} + window.w <= std::int64_t{d.x} + d.w &&
+           std::int64_t{window.y} + window.h <= std::int64_t{d.y} + d.h;
   });
 }
 
 WindowPlacement PlaceWindow(const WindowSettings& remembered, int scale, WindowSize fitted,
-                            std::span<const WindowRect> displays) {
+                            std::span<const WindowRect> usable) {
   WindowPlacement placement;
   if (scale > 0) {
     placement.size = {640 * scale, 480 * scale};
   } else {
     placement.size = remembered.size.value_or(fitted);
   }
+  placement.size = {std::max(placement.size.w, kSmallestWindow.w), std::max(placement.size.h, kSmallestWindow.h)};
   if (remembered.position) {
     const WindowRect window{remembered.position->x, remembered.position->y, placement.size.w, placement.size.h};
-    if (OnADisplay(window, displays)) placement.position = remembered.position;
+    if (WhollyOnADisplay(window, usable)) placement.position = remembered.position;
   }
   placement.fullScreen = remembered.fullScreen;
   return placement;

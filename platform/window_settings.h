@@ -31,8 +31,8 @@ struct WindowSize {
 
 // What the file remembers; each part may be missing.
 struct WindowSettings {
-  std::optional<WindowPosition> position;
-  std::optional<WindowSize> size;  // in window units, the windowed size even when full screen
+  std::optional<WindowPosition> position;  // of the frame's top-left corner, as window managers take it
+  std::optional<WindowSize> size;          // of the inside, in window units; the windowed size even when full screen
   bool fullScreen = false;
   bool operator==(const WindowSettings&) const = default;
 };
@@ -61,14 +61,20 @@ struct WindowPlacement {
   bool fullScreen = false;
 };
 
-// A window stands on a display when its top edge is inside the display
-// and enough of that edge to take hold of the window is on it.
-bool OnADisplay(const WindowRect& window, std::span<const WindowRect> displays);
+// The smallest window in which the page can be read.
+inline constexpr WindowSize kSmallestWindow{640, 480};
+
+// A window may open where it was left only when all of it, frame included,
+// lies on one display's usable area (inside the panels and docks).
+bool WhollyOnADisplay(const WindowRect& window, std::span<const WindowRect> usable);
 
 // The remembered size unless `scale` (VELMORAX_SCALE, 0 when unset) asks
-// for multiples of 640 x 480, else `fitted`; the remembered position only
-// when the window would stand on one of the displays there are now.
+// for multiples of 640 x 480, else `fitted`; never below 640 x 480. The
+// remembered position (the frame's top-left corner) only when the window
+// would lie wholly on one of the displays' usable areas there are now; the
+// frame is not known before the window opens, so the backend checks again
+// once it is.
 WindowPlacement PlaceWindow(const WindowSettings& remembered, int scale, WindowSize fitted,
-                            std::span<const WindowRect> displays);
+                            std::span<const WindowRect> usable);
 
 }  // namespace vmx::platform

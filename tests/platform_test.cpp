@@ -12,6 +12,7 @@
 #include "platform/frame.h"
 #include "platform/headless/script.h"
 #include "platform/screenshot.h"
+#include "platform/sdl/window_geometry.h"
 #include "platform/settings.h"
 #include "platform/window_settings.h"
 #include "tests/support/test_support.h"
@@ -55,12 +56,34 @@ TEST(Settings, EnvironmentValues) {
       {{{"VELMORAX_DOS_MEMORY", "lots"}}, false, nullptr},
       {{{"VELMORAX_VESA", "yes"}}, false, nullptr},
       {{{"VELMORAX_SCALE", "0"}}, false, nullptr},
+      {{}, true, [](const Settings& s) { EXPECT_FALSE(s.wholeMultiples); }},
+      {{{"VELMORAX_SCALE_MODE", "integer"}}, true, [](const Settings& s) { EXPECT_TRUE(s.wholeMultiples); }},
+      {{{"VELMORAX_SCALE_MODE", "sharp"}}, true, [](const Settings& s) { EXPECT_FALSE(s.wholeMultiples); }},
+      {{{"VELMORAX_SCALE_MODE", "smooth"}}, false, nullptr},
   };
   for (const Case& c : cases) {
     gEnvironment = c.env;
     const SettingsResult r = SettingsFromLookup(&Lookup);
     EXPECT_EQ(r.error.empty(), c.ok) << r.error;
     if (c.check) c.check(r.settings);
+  }
+}
+
+// Between two whole multiples the screen fills the window as far as 4:3
+// allows; only the integer mode keeps to whole multiples.
+TEST(WindowArea, SharpFillsTheWindowAndIntegerKeepsWholeMultiples) {
+  struct Case {
+    int width, height;
+    WindowRect sharp, integer;
+  };
+  const Case cases[] = {
+      {640, 480, {0, 0, 640, 480}, {0, 0, 640, 480}},          {1280, 960, {0, 0, 1280, 960}, {0, 0, 1280, 960}},
+      {1000, 750, {0, 0, 1000, 750}, {180, 135, 640, 480}},    {1920, 1080, {240, 0, 1440, 1080}, {320, 60, 1280, 960}},
+      {1300, 1200, {0, 112, 1300, 975}, {10, 120, 1280, 960}}, {0, 480, {}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AreaFor(ScaleMode::kSharp, c.width, c.height), c.sharp) << c.width << "x" << c.height;
+    EXPECT_EQ(AreaFor(ScaleMode::kInteger, c.width, c.height), c.integer) << c.width << "x" << c.height;
   }
 }
 
@@ -688,12 +711,26 @@ TEST(WindowSettings, WhereTheWindowOpens) {
   const Case cases[] = {
       {"nothing remembered", {}, 0, twoDisplays, fitted, std::nullopt, false},
       {"on the second display",
-       {WindowPosition{2000, 100}, WindowSize{1920, 1440}, true},
+       {WindowPosition{2000, 0}, WindowSize{1920, 1440}, true},
        0,
        twoDisplays,
        {1920, 1440},
-       WindowPosition{2000, 100},
+       WindowPosition{2000, 0},
        true},
+      {"past the bottom of the second display",
+       {WindowPosition{2000, 100}, WindowSize{1920, 1440}, false},
+       0,
+       twoDisplays,
+       {1920, 1440},
+       std::nullopt,
+       false},
+      {"a size below one screen is raised",
+       {WindowPosition{10, 10}, WindowSize{320, 200}, false},
+       0,
+       laptopOnly,
+       {640, 480},
+       WindowPosition{10, 10},
+       false},
       {"the second display is gone",
        {WindowPosition{2000, 100}, WindowSize{1920, 1440}, false},
        0,
@@ -702,11 +739,11 @@ TEST(WindowSettings, WhereTheWindowOpens) {
        std::nullopt,
        false},
       {"hanging a little off the left edge",
-       {WindowPosition{-300, 20}, WindowSize{640, 480}, false},
+       {WindowPosition{-1, 20}, WindowSize{640, 480}, false},
        0,
        laptopOnly,
        {640, 480},
-       WindowPosition{-300, 20},
+       std::nullopt,
        false},
       {"only a sliver left on the display",
        {WindowPosition{1900, 20}, WindowSize{640, 480}, false},

@@ -67,7 +67,8 @@ void StartVideo() {
 
 class SdlBackend : public Backend {
  public:
-  explicit SdlBackend(const Settings& settings) {
+  explicit SdlBackend(const Settings& settings)
+      : scaleMode_(settings.wholeMultiples ? ScaleMode::kInteger : ScaleMode::kSharp) {
     // Ctrl+C and Ctrl+Break in the window are keys, never a reason to stop.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
@@ -75,13 +76,17 @@ class SdlBackend : public Backend {
     // The window opens as the reader left it, where that is still on a display.
     settingsPath_ = WindowSettingsPath(ProcessEnvironment);
     const WindowSettings remembered = settingsPath_ ? ReadWindowSettings(*settingsPath_) : WindowSettings{};
-    const WindowPlacement place = PlaceWindow(remembered, settings.scale, FittedSize(), Displays());
+    const WindowPlacement place = PlaceWindow(remembered, settings.scale, FittedSize(), UsableAreas());
     const int x = place.position ? place.position->x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
     const int y = place.position ? place.position->y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
     window_ =
         SDL_CreateWindow("Velmorax", x, y, place.size.w, place.size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) throw ProgramExit{kExitNoWindow, std::string("cannot open a window: ") + SDL_GetError()};
-    SDL_SetWindowMinimumSize(window_, kAreaWidth / 4, kAreaHeight / 4);
+    // Below one screen's worth the font can no longer be read.
+    SDL_SetWindowMinimumSize(window_, kSmallestWindow.w, kSmallestWindow.h);
+    if (place.position && !WhollyOnADisplay(FrameRect(), UsableAreas())) {
+      SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
     RememberWindowed();
     if (place.fullScreen) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -238,8 +243,8 @@ class SdlBackend : public Backend {
     int windowWidth = 0, windowHeight = 0, outputWidth = 0, outputHeight = 0;
     SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
     SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-    const WindowPoint p =
-        ToScreen(PictureArea(outputWidth, outputHeight), windowWidth, windowHeight, outputWidth, outputHeight, x, y);
+    const WindowPoint p = ToScreen(AreaFor(scaleMode_, outputWidth, outputHeight), windowWidth, windowHeight,
+                                   outputWidth, outputHeight, x, y);
     ShowDesktopCursor(!p.overPicture);
     pc.MoveMouseTo(p.x, p.y);
     reportedMouse_ = pc.MousePosition();
@@ -256,7 +261,7 @@ class SdlBackend : public Backend {
     SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
     SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
     if (outputWidth <= 0 || outputHeight <= 0) return;
-    const WindowRect area = PictureArea(outputWidth, outputHeight);
+    const WindowRect area = AreaFor(scaleMode_, outputWidth, outputHeight);
     const double px = area.x + (now.x + 0.5) * area.w / kAreaWidth;
     const double py = area.y + (now.y + 0.5) * area.h / kAreaHeight;
     SDL_WarpMouseInWindow(window_, static_cast<int>(px * windowWidth / outputWidth),
@@ -287,24 +292,36 @@ class SdlBackend : public Backend {
     return {kAreaWidth * scale, kAreaHeight * scale};
   }
 
-  static std::vector<WindowRect> Displays() {
-    std::vector<WindowRect> displays;
+  // Where windows may go: each display without its panels and docks.
+  static std::vector<WindowRect> UsableAreas() {
+    std::vector<WindowRect> areas;
     for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
       SDL_Rect bounds{};
-      if (SDL_GetDisplayBounds(i, &bounds) == 0) displays.push_back({bounds.x, bounds.y, bounds.w, bounds.h});
+      if (SDL_GetDisplayUsableBounds(i, &bounds) == 0) areas.push_back({bounds.x, bounds.y, bounds.w, bounds.h});
     }
-    return displays;
+    return areas;
+  }
+
+  // The window with its frame, in desktop coordinates. SDL reports where the
+  // inside is; a window manager places a new window by its frame, so the
+  // frame's corner is what is kept (the inside's corner would wander down by
+  // the title bar on every start).
+  WindowRect FrameRect() const {
+    int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &w, &h);
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    return {x - left, y - top, w + left + right, h + top + bottom};
   }
 
   // Only a window in its ordinary state says where it should open again; a
   // full-screen one returns to the place it had before.
   void RememberWindowed() {
     if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)) != 0) return;
-    WindowPosition at;
+    const WindowRect frame = FrameRect();
     WindowSize size;
-    SDL_GetWindowPosition(window_, &at.x, &at.y);
     SDL_GetWindowSize(window_, &size.w, &size.h);
-    windowedPosition_ = at;
+    windowedPosition_ = WindowPosition{frame.x, frame.y};
     windowedSize_ = size;
   }
 
@@ -388,7 +405,7 @@ class SdlBackend : public Backend {
     UploadFrame(frame);
     int outputWidth = 0, outputHeight = 0;
     SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-    const WindowRect area = PictureArea(outputWidth, outputHeight);
+    const WindowRect area = AreaFor(scaleMode_, outputWidth, outputHeight);
     const SDL_Rect target{area.x, area.y, area.w, area.h};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -443,6 +460,7 @@ class SdlBackend : public Backend {
     return stretched_;
   }
 
+  ScaleMode scaleMode_;
   SDL_Window* window_ = nullptr;
   std::optional<std::filesystem::path> settingsPath_;
   std::optional<WindowPosition> windowedPosition_;

@@ -27,6 +27,21 @@ constexpr WindowRect PictureArea(int outputWidth, int outputHeight) {
   return {(outputWidth - w) / 2, (outputHeight - h) / 2, w, h};
 }
 
+// How the screen fills a window that is no whole multiple of it.
+enum class ScaleMode { kSharp, kInteger };
+
+// In output pixels, centred: with kSharp the largest 4:3 area that fits,
+// drawn enlarged by whole multiples and smoothed down; with kInteger the
+// whole multiple of PictureArea.
+constexpr WindowRect AreaFor(ScaleMode mode, int outputWidth, int outputHeight) {
+  if (mode == ScaleMode::kInteger || outputWidth <= 0 || outputHeight <= 0) {
+    return PictureArea(outputWidth, outputHeight);
+  }
+  const int w = std::min(outputWidth, outputHeight * 4 / 3);
+  const int h = w * 3 / 4;
+  return {(outputWidth - w) / 2, (outputHeight - h) / 2, w, h};
+}
+
 struct WindowPoint {
   int x = 0;  // screen pixel, held to 0..639 and 0..479
   int y = 0;
