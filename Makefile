@@ -4,8 +4,9 @@
 PRESET := $(if $(CI),ci,default)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libzip-dev \
-            libsdl2-image-dev unzip xvfb x11-apps xdotool libgtest-dev libgmock-dev libbenchmark-dev \
-            clang libclang-rt-14-dev clang-format git emscripten python3-fonttools chromium nodejs
+            libsdl2-image-dev unzip xvfb x11-apps x11-utils xdotool openbox libgtest-dev libgmock-dev \
+            libbenchmark-dev clang libclang-rt-14-dev clang-format git emscripten python3-fonttools chromium \
+            nodejs
 # The Windows reader (make windows): mingw-w64 to build it, wine to test it.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
                     wine wine64

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include "platform/sound/sound_kit.h"
 #include "platform/window_settings.h"
 #include "tests/support/background.h"
+#include "tests/support/desktop.h"
 #include "tests/support/test_support.h"
 
 namespace vmx {
@@ -363,3 +365,175 @@ TEST(DesktopWindow, TheThreeInARealWindow) {
 
 }  // namespace
 }  // namespace vmx
+// ---------------------------------------------------------------- a desktop
+
+namespace vmx::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Background;
+using testing::Desktop;
+using testing::Output;
+
+// Ten seconds at most: a machine running the whole suite at once is slow to open windows.
+template <typename Done>
+bool WaitUntil(Done done) {
+  for (int i = 0; i < 200; ++i) {
+    if (done()) return true;
+    ::usleep(50'000);
+  }
+  return false;
+}
+
+// The reader in a real window on a desktop of the test's own, in a folder
+// with a copy of the built issue, its remembered window kept there too.
+struct DesktopRun : ::testing::Test {
+  testing::ScratchFolder folder;
+
+  void CopyIssue() {
+    for (const char* file : {"VELMORAX.DAT", "vmx97_1.mod", "vmx97_2.mod"}) {
+      fs::copy(fs::path(VELMORAX_READER_ISSUE) / file, folder.Path(), fs::copy_options::overwrite_existing);
+    }
+  }
+  std::unique_ptr<Background> Start(const Desktop& desktop, std::vector<std::string> environment = {}) {
+    environment.insert(
+        environment.end(),
+        {"DISPLAY=" + desktop.Display(), "VELMORAX_VIDEO=sdl", "XDG_CONFIG_HOME=" + folder.Path().string(),
+         // The window system's libraries keep what they allocate until the process ends.
+         "ASAN_OPTIONS=detect_leaks=0"});
+    return std::make_unique<Background>(std::vector<std::string>{VELMORAX_READER}, environment, folder.Path(),
+                                        testing::Outputs{.errors = folder.Path() / "errors.txt"});
+  }
+  // The magazine's own window (a message box has no class of its own).
+  static std::string Window(const Desktop& desktop, Background& reader) {
+    std::string window;
+    WaitUntil([&] {
+      window = Output(desktop.Shell() + "xdotool search --class '^velmorax$' 2>/dev/null");
+      window = window.substr(0, window.find('\n'));
+      return !window.empty() || !reader.Running();
+    });
+    return window;
+  }
+  // Keys one at a time, each given time to be read.
+  static void Keys(const Desktop& desktop, const std::string& window, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+      std::system(
+          (desktop.Shell() + "xdotool windowactivate --sync " + window + " key " + key + " 2>/dev/null").c_str());
+      ::usleep(400'000);
+    }
+  }
+  struct Geometry {
+    int x = 0, y = 0, w = 0, h = 0;
+  };
+  static Geometry GeometryOf(const Desktop& desktop, const std::string& window) {
+    const std::string shell = Output(desktop.Shell() + "xdotool getwindowgeometry --shell " + window + " 2>/dev/null");
+    Geometry g;
+    std::sscanf(shell.c_str(), "WINDOW=%*d\nX=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &g.x, &g.y, &g.w, &g.h);
+    return g;
+  }
+};
+
+constexpr const char* kNoSoundDriver = "SDL_AUDIODRIVER=nosuchdriver";
+
+// On a desktop without a sound output: a fresh start offers "No sound" with
+// the bar on it and reads on; the next start asks nothing and stays silent;
+// a saved default output that does not open is said once and read past.
+TEST_F(DesktopRun, WithoutASoundOutputTheMagazineIsReadToTheEnd) {
+  Desktop desktop(folder.Path(), true);
+  if (!desktop.Missing().empty()) GTEST_SKIP() << desktop.Missing();
+  CopyIssue();
+  struct Case {
+    const char* what;
+    bool setUpScreen;
+    std::optional<std::array<std::uint8_t, sound::kSettingsFileBytes>> saved;
+    std::string errors;
+  };
+  const auto noSound = sound::SettingsFileImage({0, sound::kCardNone, 0xFFFF, 0xFFFF, 0xFFFF, 44100, 10});
+  const auto defaultOutput = sound::SettingsFileImage({});
+  const Case cases[] = {
+      {"a fresh start", true, std::nullopt, ""},
+      {"the start after choosing no sound", false, noSound, ""},
+      {"a saved default output", false, defaultOutput, "no sound output ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove("VELMORAX.CFG");
+    if (c.saved) testing::WriteFile("SOUND.CFG", *c.saved);
+    auto reader = Start(desktop, {kNoSoundDriver});
+    const std::string window = Window(desktop, *reader);
+    ASSERT_FALSE(window.empty()) << "no window appeared";
+    if (c.setUpScreen) Keys(desktop, window, {"Return", "Return", "Return", "Return", "Return", "Return"});
+    // The title, the menu, its first article, back, and out.
+    Keys(desktop, window, {"space", "Return", "BackSpace", "Escape", "i"});
+    EXPECT_EQ(reader->Wait(20), 0) << testing::ReadText("errors.txt");
+    EXPECT_TRUE(fs::exists("VELMORAX.CFG")) << "the magazine did not reach its normal end";
+    const std::string errors = testing::ReadText("errors.txt");
+    if (c.errors.empty()) {
+      EXPECT_EQ(errors, "");
+    } else {
+      EXPECT_NE(errors.find(c.errors), std::string::npos) << errors;
+      EXPECT_NE(errors.find("; reading on without music\n"), std::string::npos) << errors;
+    }
+    const auto image = c.saved ? *c.saved : noSound;
+    EXPECT_EQ(testing::ReadFile("SOUND.CFG"), std::vector<std::uint8_t>(image.begin(), image.end()));
+  }
+}
+
+TEST_F(DesktopRun, AStartUpErrorIsShownInAMessageBox) {
+  Desktop desktop(folder.Path(), true);
+  if (!desktop.Missing().empty()) GTEST_SKIP() << desktop.Missing();
+  auto reader = Start(desktop, {kNoSoundDriver});  // an empty folder: no archive
+  const std::string window = Window(desktop, *reader);
+  ASSERT_FALSE(window.empty()) << "no window appeared";
+  std::string box;
+  ASSERT_TRUE(WaitUntil([&] {
+    box = Output(desktop.Shell() + "xdotool getactivewindow 2>/dev/null");
+    box = box.substr(0, box.find('\n'));
+    return !box.empty() && box != window &&
+           Output(desktop.Shell() + "xdotool getwindowname " + box + " 2>/dev/null") == "Velmorax\n";
+  })) << "no message box";
+  ::usleep(300'000);
+  EXPECT_TRUE(reader->Running()) << "the magazine ended before the box was closed";
+  std::system((desktop.Shell() + "xdotool key Return").c_str());
+  EXPECT_EQ(reader->Wait(10), 3);
+}
+
+TEST_F(DesktopRun, TheWindowOpensWhereItWasLeftAndStaysReadable) {
+  Desktop desktop(folder.Path(), true);
+  if (!desktop.Missing().empty()) GTEST_SKIP() << desktop.Missing();
+  CopyIssue();
+  std::vector<std::pair<int, int>> places;
+  for (int start = 1; start <= 5; ++start) {
+    auto reader = Start(desktop, {"VELMORAX_AUDIO=none", "VELMORAX_SCALE=1"});
+    const std::string window = Window(desktop, *reader);
+    ASSERT_FALSE(window.empty()) << "no window appeared at start " << start;
+    ::usleep(500'000);  // the window manager has framed it
+    const Geometry g = GeometryOf(desktop, window);
+    places.emplace_back(g.x, g.y);
+    if (start == 5) {
+      // Shrunk as far as the desktop lets it, it keeps one screen's size.
+      std::system((desktop.Shell() + "xdotool windowsize " + window + " 300 200 2>/dev/null").c_str());
+      ::usleep(500'000);
+      const Geometry shrunk = GeometryOf(desktop, window);
+      EXPECT_GE(shrunk.w, 640);
+      EXPECT_GE(shrunk.h, 480);
+    }
+    EXPECT_EQ(reader->Stop(), 0) << testing::ReadText("errors.txt");
+  }
+  for (const auto& place : places) {
+    EXPECT_EQ(place, places.front()) << "the window moved between starts";
+  }
+}
+
+TEST(NoDisplay, SaysSoAndEndsWith252) {
+  testing::ScratchFolder folder;
+  fs::copy(fs::path(VELMORAX_READER_ISSUE) / "VELMORAX.DAT", folder.Path());
+  Background reader({VELMORAX_READER, "nosound"}, {"DISPLAY=", "WAYLAND_DISPLAY=", "VELMORAX_VIDEO=sdl"}, folder.Path(),
+                    {.errors = folder.Path() / "errors.txt"});
+  EXPECT_EQ(reader.Wait(20), 252);
+  EXPECT_EQ(testing::ReadText("errors.txt"),
+            "velmorax: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+}
+
+}  // namespace
+}  // namespace vmx::platform

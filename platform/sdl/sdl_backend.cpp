@@ -182,6 +182,7 @@ class SdlBackend : public Backend {
           if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED) {
             ReadRefreshRate();
           }
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) KeepReadable();
           if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             RememberWindowed();
           }
@@ -312,6 +313,17 @@ class SdlBackend : public Backend {
     SDL_GetWindowSize(window_, &w, &h);
     if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
     return {x - left, y - top, w + left + right, h + top + bottom};
+  }
+
+  // The size hint is only advice: a window manager may still grant a
+  // program's request (or its own) for less, and then the window grows back.
+  void KeepReadable() {
+    if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)) != 0) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w < kSmallestWindow.w || h < kSmallestWindow.h) {
+      SDL_SetWindowSize(window_, std::max(w, kSmallestWindow.w), std::max(h, kSmallestWindow.h));
+    }
   }
 
   // Only a window in its ordinary state says where it should open again; a

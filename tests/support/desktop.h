@@ -1,0 +1,29 @@
+#pragma once
+// A desktop of the test's own: an X server (VirtualDisplay) and, when
+// asked, a window manager that frames windows as a reader's desktop does.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tests/support/background.h"
+
+namespace vmx::testing {
+
+class Desktop {
+ public:
+  // `windowManager`: openbox on the display.
+  Desktop(const std::filesystem::path& folder, bool windowManager);
+  // Empty when the desktop is up; else why not (a tool missing, no server started).
+  const std::string& Missing() const { return missing_; }
+  // ":N", and "DISPLAY=:N " to put before a shell command.
+  const std::string& Display() const { return display_->Name(); }
+  std::string Shell() const { return "DISPLAY=" + Display() + " "; }
+
+ private:
+  std::string missing_;
+  std::unique_ptr<VirtualDisplay> display_;
+  std::unique_ptr<Background> manager_;
+};
+
+}  // namespace vmx::testing
