@@ -15,6 +15,7 @@
 #include "platform/frame.h"
 #include "platform/headless/script.h"
 #include "platform/screenshot.h"
+#include "platform/sdl/sharp_scaler.h"
 #include "platform/sdl/window_geometry.h"
 #include "platform/settings.h"
 #include "platform/window_settings.h"
@@ -87,6 +88,83 @@ TEST(WindowArea, SharpFillsTheWindowAndIntegerKeepsWholeMultiples) {
   for (const Case& c : cases) {
     EXPECT_EQ(AreaFor(ScaleMode::kSharp, c.width, c.height), c.sharp) << c.width << "x" << c.height;
     EXPECT_EQ(AreaFor(ScaleMode::kInteger, c.width, c.height), c.integer) << c.width << "x" << c.height;
+  }
+}
+
+// A screen of coloured stripes with one odd cell, for the scaler.
+Frame StripedFrame(int width, int height, int oddX, int oddY) {
+  Frame frame;
+  frame.width = width;
+  frame.height = height;
+  frame.pixels.resize(static_cast<std::size_t>(width * height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x)
+      frame.pixels[static_cast<std::size_t>(y * width + x)] = static_cast<std::uint8_t>((x / 3 + y / 5) % 4);
+  }
+  frame.pixels[static_cast<std::size_t>(oddY * width + oddX)] = 4;
+  frame.palette[0] = {0, 0, 0};
+  frame.palette[1] = {255, 0, 0};
+  frame.palette[2] = {0, 255, 0};
+  frame.palette[3] = {0, 0, 255};
+  frame.palette[4] = {255, 255, 255};
+  return frame;
+}
+
+// What a window of that size shows of the whole frame, drawn at once.
+std::vector<std::uint32_t> Whole(const Frame& frame, int w, int h) {
+  std::vector<std::uint32_t> window(static_cast<std::size_t>(w * h), 0);
+  SharpScaler scaler;
+  scaler.Draw(frame, ColoursOf(frame), {0, 0, frame.width, frame.height}, AreaFor(ScaleMode::kSharp, w, h), window, w);
+  return window;
+}
+
+TEST(SharpScaler, WholeMultiplesAreCopiesAndOnlyEdgesBlend) {
+  const Frame frame = StripedFrame(640, 480, 100, 100);
+  const Colours colours = ColoursOf(frame);
+  struct Case {
+    int w, h;
+    bool whole;
+  };
+  for (const Case& c : {Case{640, 480, true}, Case{1280, 960, true}, Case{1000, 750, false}, Case{1920, 1080, false}}) {
+    const WindowRect area = AreaFor(ScaleMode::kSharp, c.w, c.h);
+    const std::vector<std::uint32_t> window = Whole(frame, c.w, c.h);
+    int blended = 0;
+    for (int y = 0; y < area.h; ++y) {
+      for (int x = 0; x < area.w; ++x) {
+        const std::uint32_t shown = window[static_cast<std::size_t>((area.y + y) * c.w + area.x + x)];
+        // The screen pixel under the window pixel's centre, and its neighbours.
+        const int sx = x * 640 / area.w, sy = y * 480 / area.h;
+        bool near = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = std::clamp(sx + dx, 0, 639), ny = std::clamp(sy + dy, 0, 479);
+            near = near || shown == colours[frame.pixels[static_cast<std::size_t>(ny * 640 + nx)]];
+          }
+        }
+        blended += !near;
+        if (c.whole) ASSERT_EQ(shown, colours[frame.pixels[static_cast<std::size_t>(sy * 640 + sx)]]) << x << "," << y;
+      }
+    }
+    // Between multiples only the window pixels over an edge between two screen pixels mix them.
+    EXPECT_LT(blended, area.w * area.h / 3) << c.w << "x" << c.h;
+    if (c.whole) EXPECT_EQ(blended, 0);
+  }
+}
+
+// Redrawing only the part that changed leaves the window as a whole redraw would.
+TEST(SharpScaler, APartRedrawnIsTheWholeRedrawn) {
+  for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1000, 750}, std::pair{1920, 1080}, std::pair{700, 1000}}) {
+    const Frame before = StripedFrame(640, 400, 10, 10);
+    const Frame after = StripedFrame(640, 400, 300, 211);
+    std::vector<std::uint32_t> window = Whole(before, w, h);
+    SharpScaler scaler;
+    const WindowRect area = AreaFor(ScaleMode::kSharp, w, h);
+    scaler.Draw(before, ColoursOf(before), {0, 0, 640, 400}, area, window, w);
+    // The odd cell went from (10, 10) to (300, 211).
+    scaler.Draw(after, ColoursOf(after), {10, 10, 1, 1}, area, window, w);
+    const WindowRect written = scaler.Draw(after, ColoursOf(after), {300, 211, 1, 1}, area, window, w);
+    EXPECT_EQ(window, Whole(after, w, h)) << w << "x" << h;
+    EXPECT_LT(written.w * written.h, 64) << w << "x" << h << ": more was drawn than the cell covers";
   }
 }
 

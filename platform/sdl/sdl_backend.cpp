@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "platform/frame.h"
 #include "platform/screenshot.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sharp_scaler.h"
 #include "platform/sdl/window_geometry.h"
 #include "platform/window_settings.h"
 #ifdef __EMSCRIPTEN__
@@ -72,6 +74,10 @@ class SdlBackend : public Backend {
     // Ctrl+C and Ctrl+Break in the window are keys, never a reason to stop.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+    // The window's own pixels, pushed a rectangle at a time. Left to itself
+    // SDL would put a 3D renderer behind them, which redraws the whole
+    // window for every rectangle (and without a graphics card, on the processor).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     StartVideo();
     // The window opens as the reader left it, where that is still on a display.
     settingsPath_ = WindowSettingsPath(ProcessEnvironment);
@@ -89,9 +95,6 @@ class SdlBackend : public Backend {
     }
     RememberWindowed();
     if (place.fullScreen) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) throw ProgramExit{kExitNoWindow, std::string("cannot draw in the window: ") + SDL_GetError()};
     SDL_StartTextInput();
     start_ = std::chrono::steady_clock::now();
     ReadRefreshRate();
@@ -99,9 +102,7 @@ class SdlBackend : public Backend {
 
   ~SdlBackend() override {
     SaveWindow();
-    if (stretched_ != nullptr) SDL_DestroyTexture(stretched_);
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     SDL_Quit();
   }
@@ -188,6 +189,7 @@ class SdlBackend : public Backend {
           }
           if (e.window.event == SDL_WINDOWEVENT_LEAVE) ShowDesktopCursor(true);
           dirty_ = true;
+          pushAll_ = true;
           break;
         default:
           break;
@@ -243,7 +245,7 @@ class SdlBackend : public Backend {
   void MoveTo(Platform& pc, int x, int y) {
     int windowWidth = 0, windowHeight = 0, outputWidth = 0, outputHeight = 0;
     SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
-    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+    SDL_GetWindowSizeInPixels(window_, &outputWidth, &outputHeight);
     const WindowPoint p = ToScreen(AreaFor(scaleMode_, outputWidth, outputHeight), windowWidth, windowHeight,
                                    outputWidth, outputHeight, x, y);
     ShowDesktopCursor(!p.overPicture);
@@ -260,7 +262,7 @@ class SdlBackend : public Backend {
     if (SDL_GetMouseFocus() != window_) return;
     int windowWidth = 0, windowHeight = 0, outputWidth = 0, outputHeight = 0;
     SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
-    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+    SDL_GetWindowSizeInPixels(window_, &outputWidth, &outputHeight);
     if (outputWidth <= 0 || outputHeight <= 0) return;
     const WindowRect area = AreaFor(scaleMode_, outputWidth, outputHeight);
     const double px = area.x + (now.x + 0.5) * area.w / kAreaWidth;
@@ -413,63 +415,63 @@ class SdlBackend : public Backend {
     framePeriodMs_ = static_cast<std::uint64_t>(std::max(1, 1000 / hz));
   }
 
-  void Present(const Frame& frame) {
-    UploadFrame(frame);
-    int outputWidth = 0, outputHeight = 0;
-    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-    const WindowRect area = AreaFor(scaleMode_, outputWidth, outputHeight);
-    const SDL_Rect target{area.x, area.y, area.w, area.h};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    // Every mode fills the same 4:3 area. Whole multiples of the frame are
-    // drawn with square pixels; anything else (320 x 200 and the text
-    // screen always, any mode in an odd-sized window) is first enlarged by
-    // whole multiples and then smoothed down, so rows stay even.
-    const bool whole = area.w % frame.width == 0 && area.h % frame.height == 0;
-    if (whole || !SDL_RenderTargetSupported(renderer_)) {
-      SDL_SetTextureScaleMode(texture_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-      SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-    } else {
-      SDL_Texture* enlarged = Enlarged(frame, area);
-      SDL_SetRenderTarget(renderer_, enlarged);
-      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      SDL_RenderCopy(renderer_, enlarged, nullptr, &target);
-    }
-    SDL_RenderPresent(renderer_);
+  // Every mode fills the same 4:3 area of the window, drawn by the sharp
+  // scaler. Only the window pixels over the part of the screen that changed
+  // since the last frame are drawn and pushed to the window (a blinking
+  // cursor is one cell); a new window size, screen size or palette draws it
+  // all, and any event of the window pushes all that is drawn again.
+  void Present(Frame frame) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    bool all = PrepareCanvas(surface->w, surface->h);
+    const Colours colours = ColoursOf(frame);
+    all = all || colours != shownColours_ || frame.width != shown_.width || frame.height != shown_.height;
+    const WindowRect changed = all ? WindowRect{0, 0, frame.width, frame.height} : ChangedPart(shown_, frame);
+    WindowRect pushed =
+        scaler_.Draw(frame, colours, changed, AreaFor(scaleMode_, surface->w, surface->h),
+                     {static_cast<std::uint32_t*>(canvas_->pixels), static_cast<std::size_t>(surface->w * surface->h)},
+                     canvas_->pitch / 4);
+    if (all || pushAll_) pushed = {0, 0, surface->w, surface->h};
+    pushAll_ = false;
+    shown_ = std::move(frame);
+    shownColours_ = colours;
+    if (pushed.w <= 0 || pushed.h <= 0) return;
+    SDL_Rect rect{pushed.x, pushed.y, pushed.w, pushed.h};
+    SDL_BlitSurface(canvas_, &rect, surface, &rect);
+    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
   }
 
-  void UploadFrame(const Frame& frame) {
-    if (texture_ == nullptr || textureWidth_ != frame.width || textureHeight_ != frame.height) {
-      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame.width,
-                                   frame.height);
-      textureWidth_ = frame.width;
-      textureHeight_ = frame.height;
-      rgb_.resize(static_cast<std::size_t>(frame.width * frame.height));
-    }
-    std::array<Uint32, 256> colours{};
-    for (std::size_t i = 0; i < 256; ++i) {
-      const auto& c = frame.palette[i];
-      colours[i] = 0xFF000000u | (Uint32{c[0]} << 16) | (Uint32{c[1]} << 8) | c[2];
-    }
-    std::transform(frame.pixels.begin(), frame.pixels.end(), rgb_.begin(), [&](std::uint8_t p) { return colours[p]; });
-    SDL_UpdateTexture(texture_, nullptr, rgb_.data(), frame.width * 4);
+  // The window's pixels as the program draws them, black around the screen;
+  // true when it was made anew (the window changed size).
+  bool PrepareCanvas(int w, int h) {
+    if (canvas_ != nullptr && canvas_->w == w && canvas_->h == h) return false;
+    if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
+    canvas_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (canvas_ == nullptr)
+      throw ProgramExit{kExitNoWindow, std::string("cannot draw in the window: ") + SDL_GetError()};
+    SDL_SetSurfaceBlendMode(canvas_, SDL_BLENDMODE_NONE);
+    SDL_FillRect(canvas_, nullptr, 0xFF000000u);
+    return true;
   }
 
-  // The frame enlarged by the smallest whole factors that reach the area.
-  SDL_Texture* Enlarged(const Frame& frame, const WindowRect& area) {
-    const int w = frame.width * std::max(1, (area.w + frame.width - 1) / frame.width);
-    const int h = frame.height * std::max(1, (area.h + frame.height - 1) / frame.height);
-    if (stretched_ == nullptr || stretchedWidth_ != w || stretchedHeight_ != h) {
-      if (stretched_ != nullptr) SDL_DestroyTexture(stretched_);
-      stretched_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-      SDL_SetTextureScaleMode(stretched_, SDL_ScaleModeLinear);
-      stretchedWidth_ = w;
-      stretchedHeight_ = h;
+  // The bounding box of the screen pixels that differ; empty when none do.
+  static WindowRect ChangedPart(const Frame& before, const Frame& now) {
+    int left = now.width, right = -1, top = now.height, bottom = -1;
+    for (int y = 0; y < now.height; ++y) {
+      const std::uint8_t* a = &before.pixels[static_cast<std::size_t>(y * now.width)];
+      const std::uint8_t* b = &now.pixels[static_cast<std::size_t>(y * now.width)];
+      if (std::memcmp(a, b, static_cast<std::size_t>(now.width)) == 0) continue;
+      top = std::min(top, y);
+      bottom = y;
+      int x = 0;
+      while (a[x] == b[x]) ++x;
+      left = std::min(left, x);
+      x = now.width - 1;
+      while (a[x] == b[x]) --x;
+      right = std::max(right, x);
     }
-    return stretched_;
+    if (bottom < 0) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
   }
 
   ScaleMode scaleMode_;
@@ -477,14 +479,11 @@ class SdlBackend : public Backend {
   std::optional<std::filesystem::path> settingsPath_;
   std::optional<WindowPosition> windowedPosition_;
   std::optional<WindowSize> windowedSize_;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int textureWidth_ = 0;
-  int textureHeight_ = 0;
-  SDL_Texture* stretched_ = nullptr;
-  int stretchedWidth_ = 0;
-  int stretchedHeight_ = 0;
-  std::vector<Uint32> rgb_;
+  SDL_Surface* canvas_ = nullptr;
+  SharpScaler scaler_;
+  Frame shown_;
+  Colours shownColours_{};
+  bool pushAll_ = true;
   std::chrono::steady_clock::time_point start_;
 
   bool dirty_ = true;
