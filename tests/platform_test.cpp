@@ -142,12 +142,16 @@ TEST(SharpScaler, WholeMultiplesAreCopiesAndOnlyEdgesBlend) {
           }
         }
         blended += !near;
-        if (c.whole) ASSERT_EQ(shown, colours[frame.pixels[static_cast<std::size_t>(sy * 640 + sx)]]) << x << "," << y;
+        if (c.whole) {
+          ASSERT_EQ(shown, colours[frame.pixels[static_cast<std::size_t>(sy * 640 + sx)]]) << x << "," << y;
+        }
       }
     }
     // Between multiples only the window pixels over an edge between two screen pixels mix them.
     EXPECT_LT(blended, area.w * area.h / 3) << c.w << "x" << c.h;
-    if (c.whole) EXPECT_EQ(blended, 0);
+    if (c.whole) {
+      EXPECT_EQ(blended, 0);
+    }
   }
 }
 
