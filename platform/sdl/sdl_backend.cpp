@@ -26,9 +26,16 @@
 namespace vmx::platform {
 namespace {
 
-// The longest an idle poll sleeps: short enough for a loop that also
-// watches the clock, long enough that waiting costs next to nothing.
+// The longest an idle poll sleeps. An event, a frame falling due and the
+// text screen's blinking end the wait sooner; the program itself never
+// reads the clock while it polls, so the limit only bounds how late a stop
+// from outside (SIGTERM) is seen. In a browser the wait is one sleep that
+// input cannot cut short, so there it stays short.
+#ifdef __EMSCRIPTEN__
 constexpr std::uint32_t kIdleWaitMs = 10;
+#else
+constexpr std::uint32_t kIdleWaitMs = 40;
+#endif
 constexpr int kFallbackRefreshHz = 60;
 
 // SDL's stand-ins for a display, which show nothing to anybody.
