@@ -10,8 +10,10 @@
 #include "driver/fatal.h"
 #include "driver/usage.h"
 #include "platform/close_signal.h"
-#include "tests/support/background.h"
 #include "tests/support/test_support.h"
+#ifdef VELMORAX_READER
+#include "tests/support/background.h"
+#endif
 
 namespace vmx::driver {
 namespace {
@@ -220,6 +222,8 @@ TEST_F(DriverFixture, AScriptThatRunsOutEndsWith250) {
   EXPECT_FALSE(fs::exists("VELMORAX.CFG"));
 }
 
+// Only where the reader is built beside the suite (not the suites built for Windows).
+#ifdef VELMORAX_READER
 // The reader itself over a copy of the built issue, with every line it
 // writes meeting a pipe that nobody reads: the shut-down still keeps the
 // settings and cuts the archive.
@@ -236,6 +240,7 @@ TEST(Console, APipeWithoutAReaderCutsNothingShort) {
   EXPECT_EQ(fs::file_size("VELMORAX.CFG"), 772u);
   EXPECT_EQ(fs::file_size("VELMORAX.DAT"), 2'080'785u);
 }
+#endif
 
 TEST(Usage, OnlyTheTwoOptionsSpeakAndEveryOtherParameterKeepsItsMeaning) {
   const std::string help = UsageFor("--help");
