@@ -8,16 +8,20 @@
 namespace vmx::archive {
 
 void Scramble(std::span<std::uint8_t> bytes, std::uint8_t key) {
-  // Eight bytes at a time: the whole archive passes through here at start-up.
-  const std::uint64_t wide = 0x0101010101010101ull * key;
-  std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    word ^= wide;
-    std::memcpy(bytes.data() + i, &word, 8);
+  // Sixteen bytes a step, one vector of the host's: the whole archive passes
+  // through here at start-up.
+  using Lanes = std::uint8_t __attribute__((vector_size(16)));
+  Lanes wide;
+  for (std::size_t lane = 0; lane < sizeof wide; ++lane) wide[lane] = key;
+  std::uint8_t* at = bytes.data();
+  std::uint8_t* const end = at + bytes.size();
+  for (; end - at >= static_cast<std::ptrdiff_t>(sizeof wide); at += sizeof wide) {
+    Lanes lanes;
+    std::memcpy(&lanes, at, sizeof lanes);
+    lanes ^= wide;
+    std::memcpy(at, &lanes, sizeof lanes);
   }
-  for (; i < bytes.size(); ++i) bytes[i] ^= key;
+  for (; at < end; ++at) *at ^= key;
 }
 
 namespace {

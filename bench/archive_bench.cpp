@@ -1,102 +1,255 @@
-// The archive's speed: loading the whole issue into extended memory beside a
-// plain read and copy of the same bytes, the start-up to the page loop, and
-// the sample issue written as a website beside every stored file extracted.
+// The archive's speed: loading the whole issue into extended memory beside
+// a warm read and copy of the same file and beside a read into a freshly
+// allocated buffer, the reader's start-up as a process beside cat, and the
+// issue as a website beside a plain extraction of its stored files.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "archive/export.h"
 #include "archive/issue_directory.h"
 #include "archive/page_reader.h"
+#include "archive/xms_store.h"
+#include "graphics/pcx.h"
+#include "graphics/screen.h"
 #include "tests/support/test_support.h"
 #include "tools/site/site.h"
+
+extern char** environ;
 
 namespace {
 
 using namespace vmx;
 namespace fs = std::filesystem;
 
-constexpr std::size_t kIssueBytes = 2 * 1024 * 1024;
+const fs::path kReader = VELMORAX_READER;
+const fs::path kBuiltIssue = VELMORAX_BUILT_ISSUE;
 
-// A 2 MB issue in a scratch folder that stays for the whole benchmark run.
+// An issue of `megabytes` MB in a scratch folder that stays for the whole
+// run: a menu, the two title pictures, filler and the results slot.
 struct BenchIssue {
   testing::ScratchFolder folder;
   driver::ArchiveSettings archive;
-  BenchIssue() {
+  std::size_t bytes = 0;
+  explicit BenchIssue(std::size_t megabytes) {
+    const std::size_t total = megabytes * 1024 * 1024;
     const auto title = testing::Image(640, 480, [](int x, int y) { return std::uint8_t((x / 8 + y / 8) % 200); });
     std::vector<tools::StoredFile> files{testing::Page("FOMENU.TXT", "Főmenü\nElső sor\n"),
                                          testing::Picture("ORBFACE.PCX", title),
                                          testing::Picture("MENUKEP.PCX", title)};
     std::size_t used = 0;
     for (const auto& f : files) used += f.bytes.size();
-    std::vector<std::uint8_t> filler(kIssueBytes - used - 20);
+    std::vector<std::uint8_t> filler(total - used - 20);
     for (std::size_t i = 0; i < filler.size(); ++i) filler[i] = static_cast<std::uint8_t>(i * 7);
     files.push_back(testing::Raw("FILLER.DAT", filler));
     files.push_back(testing::Page("SEARCH.TXT", "Keresés\n"));
     archive = testing::WriteArchive(files);
+    bytes = fs::file_size(folder.Path() / driver::kArchiveFile);
   }
+  std::string Path() const { return (folder.Path() / driver::kArchiveFile).string(); }
 };
 
-BenchIssue& Issue() {
-  static BenchIssue issue;
-  return issue;
+BenchIssue& Issue(std::size_t megabytes) {
+  static std::map<std::size_t, std::unique_ptr<BenchIssue>> issues;
+  auto& issue = issues[megabytes];
+  if (!issue) issue = std::make_unique<BenchIssue>(megabytes);
+  return *issue;
 }
 
-void BM_LoadIntoExtendedMemory(benchmark::State& state) {
-  Issue();
+// The magazine's own load: 30000-byte reads, descrambled, each moved into
+// the block, with the progress line (to standard output, which is dropped).
+void Load(benchmark::State& state) {
+  BenchIssue& issue = Issue(static_cast<std::size_t>(state.range(0)));
+  fs::current_path(issue.folder.Path());
   for (auto _ : state) {
     state.PauseTiming();
     auto opened = std::make_unique<testing::TestStore>(
-        testing::OpenStore(Issue().archive, testing::Mode::kExtended, "", testing::Load::kNotYet));
+        testing::OpenStore(issue.archive, testing::Mode::kExtended, "", testing::Load::kNotYet));
     state.ResumeTiming();
     driver::ChooseMemoryMode(*opened->magazine);
     benchmark::DoNotOptimize(opened->store().xms.handle);
     state.PauseTiming();
+    if (!opened->store().xmsInUse) state.SkipWithError("the issue did not go into extended memory");
     opened.reset();
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kIssueBytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * issue.bytes));
 }
-BENCHMARK(BM_LoadIntoExtendedMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(Load)->Arg(2)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The peer: the same file read in the same blocks and copied into memory.
-void BM_PlainReadAndCopy(benchmark::State& state) {
-  Issue();
-  std::vector<std::uint8_t> block(30000), memory(kIssueBytes + 512 * 1024);
+int OpenOrSkip(benchmark::State& state, const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) state.SkipWithError("cannot open the archive");
+  return fd;
+}
+
+// A peer that knows where it is going: the same file read in the same
+// blocks and copied into memory that is already mapped and touched.
+void ReadCopyPeer(benchmark::State& state) {
+  BenchIssue& issue = Issue(static_cast<std::size_t>(state.range(0)));
+  std::vector<std::uint8_t> block(archive::kBufferBytes), memory(issue.bytes + 512 * 1024, 1);
   for (auto _ : state) {
-    std::ifstream in(driver::kArchiveFile, std::ios::binary);
+    const int fd = OpenOrSkip(state, issue.Path());
     std::size_t at = 0;
-    while (in) {
-      in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size()));
-      const auto got = static_cast<std::size_t>(in.gcount());
-      std::memcpy(memory.data() + at, block.data(), got);
-      at += got;
+    for (ssize_t got; (got = ::read(fd, block.data(), block.size())) > 0; at += static_cast<std::size_t>(got)) {
+      std::memcpy(memory.data() + at, block.data(), static_cast<std::size_t>(got));
     }
+    ::close(fd);
     benchmark::DoNotOptimize(memory.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kIssueBytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * issue.bytes));
 }
-BENCHMARK(BM_PlainReadAndCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadCopyPeer)->Arg(2)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// From the first start-up step to the first step of the page loop, on the
-// headless backend, with the title dismissed by a key.
-void BM_StartUpToPageLoop(benchmark::State& state) {
-  Issue();
+// A one-shot loader: a fresh mapping of the file's size, and one read into
+// it. Mapped here rather than taken from the allocator, which would hand a
+// buffer of 20 MB or less back from the heap already touched.
+void FreshReadPeer(benchmark::State& state) {
+  BenchIssue& issue = Issue(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    auto pc = testing::MakePc("key Enter\n");
+    void* mapped = ::mmap(nullptr, issue.bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+      state.SkipWithError("no memory");
+      break;
+    }
+    auto* memory = static_cast<std::uint8_t*>(mapped);
+    const int fd = OpenOrSkip(state, issue.Path());
+    std::size_t at = 0;
+    for (ssize_t got; at < issue.bytes && (got = ::read(fd, memory + at, issue.bytes - at)) > 0;) {
+      at += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(memory);
+    state.PauseTiming();
+    ::munmap(mapped, issue.bytes);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * issue.bytes));
+}
+BENCHMARK(FreshReadPeer)->Arg(2)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Runs a program to its end with its output dropped; its exit code, or -1.
+int Run(const std::vector<std::string>& command, const std::vector<std::string>& environment, const fs::path& folder) {
+  std::vector<std::string> env(environment);
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  std::vector<char*> argv, envp;
+  for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t pid = -1;
+  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (failed != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// The sample issue in a scratch folder, with the sound settings a first run
+// writes when the reader accepts every offer, so every measured run is a
+// later one.
+void Write(const fs::path& path, const std::string& text) {
+  testing::WriteFile(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+struct StartUpFolder {
+  testing::ScratchFolder folder;
+  std::vector<std::string> environment{"VELMORAX_VIDEO=headless",
+                                       "VELMORAX_INPUT=" + (folder.Path() / "keys.txt").string()};
+  StartUpFolder() {
+    for (const auto& f : fs::directory_iterator(kBuiltIssue)) fs::copy(f.path(), folder.Path() / f.path().filename());
+    Write("keys.txt", "key Space\n");
+    Write("setup.txt", "key Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n");
+    Run({kReader.string()}, {"VELMORAX_VIDEO=headless", "VELMORAX_INPUT=" + (folder.Path() / "setup.txt").string()},
+        folder.Path());
+  }
+};
+
+StartUpFolder& StartUpIssue() {
+  static StartUpFolder folder;
+  return folder;
+}
+
+// The reader from exec to the first page: the title, dismissed by Space,
+// the background, the menu drawn; then the script has no more keys and the
+// run ends with its exit code for that, 250.
+void StartUpHeadless(benchmark::State& state) {
+  StartUpFolder& f = StartUpIssue();
+  for (auto _ : state) {
+    if (Run({kReader.string()}, f.environment, f.folder.Path()) != 250) state.SkipWithError("the reader failed");
+  }
+}
+BENCHMARK(StartUpHeadless)->Name("StartUp/headless")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first part of the split: the same process start and library loading,
+// ending at once with the version line.
+void StartUpVersionOnly(benchmark::State& state) {
+  StartUpFolder& f = StartUpIssue();
+  for (auto _ : state) {
+    if (Run({kReader.string(), "--version"}, f.environment, f.folder.Path()) != 0)
+      state.SkipWithError("the reader failed");
+  }
+}
+BENCHMARK(StartUpVersionOnly)->Name("StartUp/version_only")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peer: cat of the same archive.
+void CatPeer(benchmark::State& state) {
+  StartUpFolder& f = StartUpIssue();
+  for (auto _ : state) {
+    if (Run({"cat", driver::kArchiveFile}, {}, f.folder.Path()) != 0) state.SkipWithError("cat failed");
+  }
+}
+BENCHMARK(CatPeer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The in-process part of the split: from the first start-up step to the
+// first step of the page loop, on the headless backend, with the title
+// dismissed by a key, over the sample issue.
+void StartUpInProcess(benchmark::State& state) {
+  StartUpFolder& f = StartUpIssue();
+  fs::current_path(f.folder.Path());
+  const driver::ArchiveSettings issue{archive::IssueDirectory(), archive::kBaseOffset, archive::kArchiveKey};
+  for (auto _ : state) {
+    auto pc = testing::MakePc("key Space\n");
     driver::Magazine m(*pc);
-    driver::StartUp(m, {"nosound"}, Issue().archive);
+    driver::StartUp(m, {}, issue);
     benchmark::DoNotOptimize(m.currentName);
   }
 }
-BENCHMARK(BM_StartUpToPageLoop)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(StartUpInProcess)->Name("StartUp/in_process")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The last part of the split, inside the one before: the title picture
+// decoded from extended memory, as the start-up shows it.
+void StartUpTitleDecode(benchmark::State& state) {
+  StartUpFolder& f = StartUpIssue();
+  fs::current_path(f.folder.Path());
+  testing::TestStore t = testing::OpenStore({archive::IssueDirectory(), archive::kBaseOffset, archive::kArchiveKey},
+                                            testing::Mode::kExtended);
+  graphics::Graphics& g = t.magazine->g;
+  graphics::SetGraphicsMode(g.screen);
+  for (auto _ : state) {
+    graphics::ShowFullScreenPicture(g, t.store(), Name12("ORBFACE.PCX"), false);
+    benchmark::DoNotOptimize(t.pc->VideoMemory()[307199]);
+  }
+}
+BENCHMARK(StartUpTitleDecode)->Name("StartUp/title_decode")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The sample issue as the build made it, in a folder of its own; the
 // benchmarks below work there and go back to where they were.

@@ -22,7 +22,7 @@ std::uint16_t XmsDriver::Allocate(std::uint16_t kb, std::uint16_t& handle) {
   }
   freeKb_ = static_cast<std::uint16_t>(freeKb_ - kb);
   handle = nextHandle_++;
-  blocks_[handle].assign(std::size_t{kb} * 1024, 0);
+  blocks_.insert_or_assign(handle, ExtendedBlock(std::size_t{kb} * 1024));
   return 1;
 }
 
@@ -32,14 +32,15 @@ std::uint16_t XmsDriver::Free(std::uint16_t handle) {
     lastError_ = kErrorInvalidHandle;
     return 0;
   }
-  freeKb_ = static_cast<std::uint16_t>(freeKb_ + it->second.size() / 1024);
+  freeKb_ = static_cast<std::uint16_t>(freeKb_ + it->second.Size() / 1024);
   blocks_.erase(it);
   return 1;
 }
 
-const std::vector<std::uint8_t>* XmsDriver::Block(std::uint16_t handle) const {
+std::optional<std::span<const std::uint8_t>> XmsDriver::Block(std::uint16_t handle) const {
   auto it = blocks_.find(handle);
-  return it == blocks_.end() ? nullptr : &it->second;
+  if (it == blocks_.end()) return std::nullopt;
+  return it->second.Bytes();
 }
 
 std::uint8_t* XmsDriver::Locate(std::uint16_t handle, std::uint32_t offset, std::uint32_t length) {
@@ -49,8 +50,8 @@ std::uint8_t* XmsDriver::Locate(std::uint16_t handle, std::uint32_t offset, std:
     return memory_.All().data() + linear;
   }
   auto it = blocks_.find(handle);
-  if (it == blocks_.end() || std::uint64_t{offset} + length > it->second.size()) return nullptr;
-  return it->second.data() + offset;
+  if (it == blocks_.end() || std::uint64_t{offset} + length > it->second.Size()) return nullptr;
+  return it->second.Bytes().data() + offset;
 }
 
 std::uint16_t XmsDriver::Move(const XmsMoveRecord& r) {

@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <vector>
+#include <span>
 
+#include "platform/extended_block.h"
 #include "platform/memory.h"
 
 namespace vmx::platform {
@@ -47,7 +48,7 @@ class XmsDriver {
   std::uint8_t LastError() const { return lastError_; }
 
   // For tests and the soak: the bytes of a block.
-  const std::vector<std::uint8_t>* Block(std::uint16_t handle) const;
+  std::optional<std::span<const std::uint8_t>> Block(std::uint16_t handle) const;
 
  private:
   std::uint8_t* Locate(std::uint16_t handle, std::uint32_t offset, std::uint32_t length);
@@ -55,7 +56,7 @@ class XmsDriver {
   bool installed_;
   std::uint16_t freeKb_;
   ConventionalMemory& memory_;
-  std::map<std::uint16_t, std::vector<std::uint8_t>> blocks_;
+  std::map<std::uint16_t, ExtendedBlock> blocks_;
   std::uint16_t nextHandle_ = 1;
   std::uint8_t lastError_ = 0;
 };

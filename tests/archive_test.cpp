@@ -80,7 +80,7 @@ TEST_F(XmsFixture, AnOddMoveInWritesOneByteMore) {
   bytes[0] = 0x11;
   bytes[1] = 0x22;
   XmsMoveToExtended(xms, xms.handle, buffer, 1, 100);
-  const std::vector<std::uint8_t>& block = *pc->Xms().Block(xms.handle);
+  const std::span<const std::uint8_t> block = *pc->Xms().Block(xms.handle);
   EXPECT_EQ(block[100], 0x11);
   EXPECT_EQ(block[101], 0x22);
 }

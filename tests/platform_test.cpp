@@ -432,6 +432,29 @@ TEST(Xms, TheDriverMovesOnlyEvenLengthsWithinItsBlocks) {
   EXPECT_EQ(xms.Free(handle), 0);
 }
 
+// Blocks below, at and past the 2 MB pages the host may back them with:
+// every byte starts zero, and both ends hold what is written there.
+TEST(Xms, BlocksOfEverySizeStartZeroAndHoldTheirEnds) {
+  for (const std::uint16_t kb : std::initializer_list<std::uint16_t>{1, 2048, 2049, 2513, 61952}) {
+    auto pc = testing::MakePc();
+    XmsDriver& xms = pc->Xms();
+    std::uint16_t handle = 0;
+    ASSERT_EQ(xms.Allocate(kb, handle), 1) << kb;
+    const FarPtr buffer = *pc->Memory().Allocate(16);
+    std::span<std::uint8_t> bytes = pc->Memory().Bytes(buffer, 2);
+    bytes[0] = 0x5A;
+    bytes[1] = 0xA5;
+    const std::uint32_t last = std::uint32_t{kb} * 1024 - 2;
+    for (const std::uint32_t at : {0u, last}) EXPECT_EQ(xms.Move({2, 0, buffer.AsMoveOffset(), handle, at}), 1);
+    const std::span<const std::uint8_t> block = *xms.Block(handle);
+    ASSERT_EQ(block.size(), std::size_t{kb} * 1024) << kb;
+    EXPECT_EQ(std::count(block.begin(), block.end(), 0), static_cast<std::ptrdiff_t>(block.size() - 4)) << kb;
+    EXPECT_EQ(block[last], 0x5A) << kb;
+    EXPECT_EQ(block[last + 1], 0xA5) << kb;
+    EXPECT_EQ(xms.Free(handle), 1) << kb;
+  }
+}
+
 TEST(Shots, TextModeWritesAPictureAndTheCharacters) {
   testing::ScratchFolder folder;
   auto pc = testing::MakePc();
