@@ -51,8 +51,8 @@ void FullScreenPcx(benchmark::State& state, testing::Mode mode) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Pictures().pcx.size()));
   state.counters["pcx_bytes"] = static_cast<double>(Pictures().pcx.size());
 }
-BENCHMARK_CAPTURE(FullScreenPcx, extended_memory, testing::Mode::kExtended)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(FullScreenPcx, small_memory, testing::Mode::kSmall)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FullScreenPcx, xms, testing::Mode::kExtended)->Name("Pcx/xms")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FullScreenPcx, small, testing::Mode::kSmall)->Name("Pcx/small")->Unit(benchmark::kMicrosecond);
 
 void DrawPictureRows(benchmark::State& state) {
   testing::TestStore t = testing::OpenStore(Pictures().archive, testing::Mode::kExtended);
@@ -67,7 +67,7 @@ void DrawPictureRows(benchmark::State& state) {
 BENCHMARK(DrawPictureRows)->Unit(benchmark::kMicrosecond);
 
 // The peer: the same file's bytes decoded by SDL2_image into a surface.
-void SdlImagePcx(benchmark::State& state) {
+void SdlImagePeer(benchmark::State& state) {
   const std::vector<std::uint8_t>& bytes = Pictures().pcx;
   for (auto _ : state) {
     SDL_RWops* in = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
@@ -81,7 +81,7 @@ void SdlImagePcx(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(SdlImagePcx)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SdlImagePeer)->Unit(benchmark::kMicrosecond);
 
 struct GlyphScreen {
   std::unique_ptr<platform::Platform> pc = testing::MakePc();

@@ -1,6 +1,9 @@
 #include "graphics/pcx.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
+#include <span>
 
 #include "archive/export.h"
 #include "archive/page_reader.h"
@@ -75,6 +78,20 @@ class ImageBytes {
     return store_.transferBuffer.At(static_cast<std::int32_t>(blockPosition_++));
   }
 
+  // The bytes that can be taken now without loading a block and without the
+  // count reaching the stored size; `Took` then counts those used.
+  std::span<const std::uint8_t> Ready() const {
+    if (blockPosition_ > kBufferBytes || AtEnd()) return {};
+    const std::uint32_t inBlock = kBufferBytes + 1 - blockPosition_;
+    const std::uint32_t beforeMarker = size_ - taken_ - 1;
+    return std::span<const std::uint8_t>(&store_.transferBuffer.At(static_cast<std::int32_t>(blockPosition_)),
+                                         std::min(inBlock, beforeMarker));
+  }
+  void Took(std::size_t n) {
+    taken_ += static_cast<std::uint32_t>(n);
+    blockPosition_ += static_cast<std::uint32_t>(n);
+  }
+
   // The pad byte that makes an odd-width row even: counted, never drawn.
   void Skip() {
     ++taken_;
@@ -89,20 +106,86 @@ class ImageBytes {
   std::uint32_t lastBlockBytes_ = kBufferBytes;
 };
 
-// Hands every pixel of the picture, in stream order, to `output`. A run is
-// cut short the moment the count reaches the stored size, so neither the
-// marker nor a run whose colour would be the marker is ever drawn.
+// One byte of the stream, or a count and its colour, handed to `output`
+// pixel by pixel. A run is cut short the moment the count reaches the stored
+// size, so neither the marker nor a run whose colour would be the marker is
+// ever drawn.
+template <typename Output>
+void DecodeRun(ImageBytes& bytes, Output& output) {
+  const std::uint8_t b = bytes.Take();
+  std::uint8_t run = 1;
+  std::uint8_t colour = b;
+  if (b > kCountBase) {
+    run = static_cast<std::uint8_t>(b - kCountBase);
+    colour = bytes.Take();
+  }
+  for (; run > 0 && !bytes.AtEnd(); --run) output(colour);
+}
+
+// Hands every pixel of the picture, in stream order, to `output`.
 template <typename Output>
 void Decode(ImageBytes& bytes, bool stopAtEmptyBlock, Output output) {
-  while (!bytes.AtEnd() && !(stopAtEmptyBlock && bytes.LastBlockEmpty())) {
-    const std::uint8_t b = bytes.Take();
-    std::uint8_t run = 1;
-    std::uint8_t colour = b;
-    if (b > kCountBase) {
-      run = static_cast<std::uint8_t>(b - kCountBase);
-      colour = bytes.Take();
+  while (!bytes.AtEnd() && !(stopAtEmptyBlock && bytes.LastBlockEmpty())) DecodeRun(bytes, output);
+}
+
+// The full-screen stream's way onto the screen: straight into the window,
+// the next bank selected the moment the stream passes a bank's last byte,
+// just as a cursor stepping pixel by pixel would select it.
+class WindowStream {
+ public:
+  explicit WindowStream(Screen& screen) : screen_(screen) {
+    SelectBank(screen_, 0);
+    window_ = screen_.pc->Window();
+  }
+  void operator()(std::uint8_t colour) {
+    if (position_ < window_.size()) window_[position_] = colour;
+    if (++position_ == platform::kBankBytes) NextBank();
+  }
+  void Run(std::uint8_t colour, std::uint32_t count) {
+    while (count > 0) {
+      const std::uint32_t n = std::min(count, platform::kBankBytes - position_);
+      if (position_ < window_.size()) {
+        std::memset(window_.data() + position_, colour, std::min<std::size_t>(n, window_.size() - position_));
+      }
+      position_ += n;
+      count -= n;
+      if (position_ == platform::kBankBytes) NextBank();
     }
-    for (; run > 0 && !bytes.AtEnd(); --run) output(colour);
+  }
+
+ private:
+  void NextBank() {
+    SelectBank(screen_, static_cast<std::uint8_t>(screen_.currentBank + 1));
+    window_ = screen_.pc->Window();
+    position_ = 0;
+  }
+
+  Screen& screen_;
+  std::span<std::uint8_t> window_;
+  std::uint32_t position_ = 0;
+};
+
+// The stream as above, but whole runs at a time straight out of the block
+// while they lie within it and before the marker; only the bytes at a
+// block's end and the very last ones are taken one by one.
+void DecodeOntoScreen(ImageBytes& bytes, WindowStream& screen) {
+  while (!bytes.AtEnd()) {
+    const std::span<const std::uint8_t> ready = bytes.Ready();
+    std::size_t used = 0;
+    while (used < ready.size()) {
+      const std::uint8_t b = ready[used];
+      if (b <= kCountBase) {
+        screen(b);
+        ++used;
+      } else if (used + 1 < ready.size()) {
+        screen.Run(ready[used + 1], b - kCountBase);
+        used += 2;
+      } else {
+        break;
+      }
+    }
+    bytes.Took(used);
+    if (used == 0) DecodeRun(bytes, screen);
   }
 }
 
@@ -149,13 +232,9 @@ void ShowFullScreenPicture(Graphics& g, archive::Store& store, const Name12& nam
   BlackPalette(g.Pc());
 
   ImageBytes bytes(store, picture->size);
-  WindowCursor cursor(g.screen);
-  cursor.Start(0);
   // One stream from the first byte on: it lines up only at the mode's width.
-  Decode(bytes, false, [&](std::uint8_t colour) {
-    cursor.Write(colour);
-    cursor.Advance(1);
-  });
+  WindowStream screen(g.screen);
+  DecodeOntoScreen(bytes, screen);
 
   archive::OpenStoredFile(store, picture->index, picture->size - kPcxPaletteBytes);
   archive::ReadStoredBlock(store, g.picturePalette, kPcxPaletteBytes);

@@ -5,6 +5,7 @@
 // these exactly where it would have called the real ones. A Backend supplies
 // what only the host can: input, time and presentation.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -140,6 +141,14 @@ class Platform {
       return;
     }
     for (std::uint32_t i = 0; i < 8; ++i) WindowWrite(position + i, static_cast<std::uint8_t>(pixels >> (8 * i)));
+  }
+  // The window as a program reaches it through its segment: the bytes of
+  // the card's memory behind it now, fewer (or none) where the card ends.
+  // Writes through it count as a change of the screen.
+  std::span<std::uint8_t> Window() {
+    videoChanged_ = true;
+    const std::uint32_t start = std::min(windowBase_, kVideoMemoryBytes);
+    return std::span<std::uint8_t>(video_).subspan(start, std::min(kBankBytes, kVideoMemoryBytes - start));
   }
   std::span<const std::uint8_t> VideoMemory() const { return video_; }
   std::span<std::uint8_t> VideoMemory() { return video_; }

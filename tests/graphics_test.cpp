@@ -15,6 +15,7 @@
 #include <optional>
 #include <random>
 
+#include "archive/issue_directory.h"
 #include "graphics/buttons.h"
 #include "graphics/font.h"
 #include "graphics/pcx.h"
@@ -22,6 +23,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/sdl/window_geometry.h"
 #include "tests/support/background.h"
+#include "tests/support/built_issue.h"
 #include "tests/support/test_support.h"
 #include "tools/fontgen/glyph_sheet.h"
 
@@ -712,6 +714,96 @@ TEST_P(Pictures, BadPicturesStayWithinBounds) {
     }
     EXPECT_EQ(rig.pc().Mode(), platform::VideoMode::kVesa640x480) << c.what;
   }
+}
+
+// The full-screen stream as the rules read it, one byte at a time straight
+// out of the stored picture: each byte, or count and colour, is drawn when
+// its last byte lies before the palette marker. `video` is what the screen
+// held before (a 320 x 200 picture clears it with its mode); the result is
+// what it must hold after, and the bank the stream ends in.
+struct RuleStream {
+  std::vector<std::uint8_t> video;
+  std::uint8_t lastBank = 0;
+};
+RuleStream StreamByTheRules(std::span<const std::uint8_t> pcx, std::vector<std::uint8_t> video) {
+  const auto word = [&](std::size_t at) { return pcx[at] | (pcx[at + 1] << 8); };
+  if (word(8) - word(4) + 1 == 320 && word(10) - word(6) + 1 == 200) std::ranges::fill(video, 0);
+  const std::size_t marker = pcx.size() - 769;
+  std::size_t out = 0;
+  for (std::size_t at = 128; at <= marker;) {
+    const std::uint8_t b = pcx[at++];
+    std::size_t run = 1;
+    std::uint8_t colour = b;
+    if (b > 192) {
+      run = b - 192u;
+      colour = pcx[at++];
+    }
+    for (; at <= marker && run > 0; --run, ++out) {
+      if (out < video.size()) video[out] = colour;
+    }
+  }
+  return {std::move(video), static_cast<std::uint8_t>(out >> 16)};
+}
+
+void ExpectTheStreamByTheRules(Platform& pc, Graphics& g, archive::Store& store, const Name12& name,
+                               std::span<const std::uint8_t> pcx) {
+  FillScreen(pc);
+  const RuleStream expected = StreamByTheRules(pcx, Snapshot(pc));
+  ShowFullScreenPicture(g, store, name, false);
+  EXPECT_TRUE(SameMemory(Snapshot(pc), expected.video)) << name.View();
+  EXPECT_EQ(g.screen.currentBank, expected.lastBank) << name.View();
+  SetGraphicsMode(g.screen);
+}
+
+TEST_P(Pictures, AFullScreenStreamDrawsWhatTheRulesReadAcrossBlocksAndBanks) {
+  // Long runs of 63 pixels step over every bank boundary of the screen;
+  // mostly single pixels make a stream of four blocks that still fits it.
+  std::vector<std::uint8_t> runs;
+  for (int i = 0; i < 7400; ++i) runs.insert(runs.end(), {0xFF, static_cast<std::uint8_t>(i)});
+  std::mt19937 random(97);
+  std::vector<std::uint8_t> singles(3 * 30000 + 5000);
+  for (auto& b : singles) b = static_cast<std::uint8_t>(random() % 8 == 0 ? 0xC1 + random() % 8 : random() % 192);
+  struct Case {
+    const char* what;
+    const std::vector<std::uint8_t>& data;
+    std::size_t countAt;  // a count byte placed here; its colour follows
+    std::size_t length;   // of the data used
+  };
+  const Case cases[] = {
+      {"runs across every bank", runs, 0, runs.size()},
+      {"a count that ends the first block", singles, 29999, singles.size()},
+      {"a count that ends the third block", singles, 89999, singles.size()},
+      {"a count whose colour would be the marker", singles, 80000, 80001},
+      {"a single pixel just before the marker", singles, 79999, 80002},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> picture(c.data.begin(), c.data.begin() + static_cast<std::ptrdiff_t>(c.length));
+    picture[c.countAt] = 0xF0;
+    if (c.countAt + 1 < picture.size()) picture[c.countAt + 1] = 0x55;
+    const std::vector<std::uint8_t> pcx = PcxFile(640, 480, picture);
+    Rig rig({testing::Raw("S.PCX", pcx)}, GetParam());
+    SCOPED_TRACE(c.what);
+    ExpectTheStreamByTheRules(rig.pc(), rig.g(), rig.store(), Name12("S.PCX"), pcx);
+  }
+}
+
+TEST_P(Pictures, EveryPictureOfTheIssueDrawsWhatTheRulesRead) {
+  const std::filesystem::path built = std::filesystem::path(VELMORAX_BUILT_ISSUE) / "VELMORAX.DAT";
+  const std::vector<std::uint8_t> plain = testing::PlainArchive(built);
+  const archive::ArchiveDirectory directory = archive::IssueDirectory();
+  testing::ScratchFolder folder;
+  std::filesystem::copy_file(built, driver::kArchiveFile);
+  testing::TestStore t = testing::OpenStore({directory, archive::kBaseOffset, archive::kArchiveKey}, GetParam());
+  SetGraphicsMode(t.magazine->g.screen);
+  int pictures = 0;
+  for (std::size_t i = 1; i <= directory.Count(); ++i) {
+    if (!(archive::NameType(directory[i].name) == "PCX")) continue;
+    ++pictures;
+    const std::optional<std::vector<std::uint8_t>> pcx = testing::StoredBytes(plain, i);
+    ASSERT_TRUE(pcx.has_value()) << directory[i].name.View();
+    ExpectTheStreamByTheRules(*t.pc, t.magazine->g, t.store(), directory[i].name, *pcx);
+  }
+  EXPECT_GT(pictures, 20);
 }
 
 TEST_P(Pictures, ASizeBeyondTheArchiveEndsWithoutHanging) {
