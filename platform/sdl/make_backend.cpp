@@ -4,8 +4,7 @@
 #include "common/program_exit.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
-#include "platform/sdl/sdl_audio.h"
-#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_module.h"
 
 namespace vmx::platform {
 
@@ -31,8 +30,8 @@ std::unique_ptr<Backend> MakeHeadlessBackend(const Settings& settings) {
 
 std::unique_ptr<Backend> MakeBackend(const Settings& settings) {
   std::unique_ptr<Backend> backend =
-      settings.video == VideoBackend::kSdl ? MakeSdlBackend(settings) : MakeHeadlessBackend(settings);
-  backend->AttachAudioSink(settings.audio == AudioOutput::kSdl ? MakeSdlAudioSink()
+      settings.video == VideoBackend::kSdl ? LoadSdlBackend(settings) : MakeHeadlessBackend(settings);
+  backend->AttachAudioSink(settings.audio == AudioOutput::kSdl ? LoadSdlAudioSink()
                                                                : sound::MakeHostlessSink(settings));
   return backend;
 }

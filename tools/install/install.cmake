@@ -2,6 +2,10 @@
 # folder of the user's own, a desktop entry and its icon.
 include(GNUInstallDirs)
 install(TARGETS velmorax RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/velmorax)
+# The window's module goes beside the reader, where the reader looks for it.
+if(TARGET velmorax_sdl)
+  install(TARGETS velmorax_sdl LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/velmorax)
+endif()
 install(DIRECTORY ${CMAKE_BINARY_DIR}/issue/ DESTINATION ${CMAKE_INSTALL_DATADIR}/velmorax/issue
         FILES_MATCHING PATTERN "VELMORAX.DAT" PATTERN "*.mod")
 install(PROGRAMS tools/install/velmorax-launcher.sh DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME velmorax)
