@@ -62,10 +62,19 @@ struct BenchIssue {
   std::string Path() const { return (folder.Path() / driver::kArchiveFile).string(); }
 };
 
+const fs::path& StartFolder() {
+  static const fs::path start = fs::current_path();
+  return start;
+}
+
 BenchIssue& Issue(std::size_t megabytes) {
   static std::map<std::size_t, std::unique_ptr<BenchIssue>> issues;
   auto& issue = issues[megabytes];
-  if (!issue) issue = std::make_unique<BenchIssue>(megabytes);
+  if (!issue) {
+    // Each scratch folder comes back to where the run started when it goes.
+    fs::current_path(StartFolder());
+    issue = std::make_unique<BenchIssue>(megabytes);
+  }
   return *issue;
 }
 
@@ -184,7 +193,7 @@ struct StartUpFolder {
 };
 
 StartUpFolder& StartUpIssue() {
-  static StartUpFolder folder;
+  static StartUpFolder folder = (fs::current_path(StartFolder()), StartUpFolder());
   return folder;
 }
 

@@ -4,15 +4,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <memory>
 
 #include "archive/export.h"
 #include "archive/issue_directory.h"
+#include "archive/page_reader.h"
 #include "graphics/screen.h"
 #include "tests/support/test_support.h"
 #include "viewer/page_layout.h"
@@ -97,45 +101,106 @@ void BM_SearchSampleIssue(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchSampleIssue)->Unit(benchmark::kMicrosecond);
 
-// A synthetic issue of 100 MB of article text, searched by the magazine in
-// small-memory mode (100 MB is more than extended memory can hold) and by
-// grep over the same bytes.
-struct BigIssue {
+// Synthetic issues of article text, searched by the magazine and by grep
+// over the same bytes: 100 MB in small-memory mode (more than extended
+// memory holds), and 60 MB in extended memory, near its 64 MB ceiling.
+// Dense has the word on every line (in extended memory on every line of each
+// article's first 80 pages, so that the results fit the room behind the
+// archive); sparse has it once per article.
+struct SearchIssue {
   testing::ScratchFolder folder;
   driver::ArchiveSettings archive;
+  testing::Mode mode;
   std::int64_t textBytes = 0;
-  BigIssue() {
+  std::uint32_t expectedResults = 0;  // result lines the page must hold
+  std::string plainPath;
+
+  SearchIssue(testing::Mode m, bool dense) : mode(m) {
+    const int articles = mode == testing::Mode::kSmall ? 100 : 60;
+    const std::size_t articleBytes = mode == testing::Mode::kSmall ? 1'000'000 : 1'040'000;
+    const std::size_t hitLines = !dense ? 1 : mode == testing::Mode::kSmall ? SIZE_MAX : 80 * 18;
+    const std::string with = "A demoscene egy kulonleges vilag, ahol a kod es a zene talalkozik. keresett\n";
+    const std::string without = "A demoscene egy kulonleges vilag, ahol a kod es a zene talalkozik. Keresnivalo\n";
     std::string article = "Egy hosszu cikk\n";
-    while (article.size() < 1'000'000)
-      article += "A demoscene egy kulonleges vilag, ahol a kod es a zene talalkozik. keresett\n";
+    std::size_t lines = 0;  // that hold the word
+    for (std::size_t line = 0; article.size() < articleBytes; ++line) {
+      article += line < hitLines ? with : without;
+      if (line < hitLines) ++lines;
+    }
     std::vector<tools::StoredFile> files;
-    for (int i = 0; i < 100; ++i) files.push_back(testing::Page("C" + std::to_string(i) + ".TXT", article));
+    for (int i = 0; i < articles; ++i) files.push_back(testing::Page("C" + std::to_string(i) + ".TXT", article));
+    const std::uint32_t pages = files.front().pageCount;
+    expectedResults = static_cast<std::uint32_t>(articles) *
+                      static_cast<std::uint32_t>(dense ? std::min<std::size_t>((lines + 17) / 18, pages) : 1);
     files.push_back(testing::Page("SEARCH.TXT", "S\n"));
     for (const auto& f : files) textBytes += static_cast<std::int64_t>(f.bytes.size());
     archive = testing::WriteArchive(files);
     // The same bytes, plain, for grep.
-    std::ofstream plain("plain.txt", std::ios::binary);
+    plainPath = (folder.Path() / "plain.txt").string();
+    std::ofstream plain(plainPath, std::ios::binary);
     for (const auto& f : files)
       plain.write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
   }
 };
 
-BigIssue& Big() {
-  static BigIssue issue;
-  return issue;
+const fs::path& StartFolder() {
+  static const fs::path start = fs::current_path();
+  return start;
 }
 
-void BM_Search100MB(benchmark::State& state) {
-  BigIssue& big = Big();
-  testing::TestStore t = testing::OpenStore(big.archive, testing::Mode::kSmall);
+SearchIssue& Searched(testing::Mode mode, bool dense) {
+  static std::map<std::pair<testing::Mode, bool>, std::unique_ptr<SearchIssue>> issues;
+  auto& issue = issues[{mode, dense}];
+  if (!issue) {
+    // Each scratch folder comes back to where the run started when it goes.
+    fs::current_path(StartFolder());
+    issue = std::make_unique<SearchIssue>(mode, dense);
+  }
+  return *issue;
+}
+
+// The results page read back through the page reader: its result lines.
+std::uint32_t ResultLinesStored(archive::Store& store) {
+  const std::size_t index = archive::FindEntry(store.directory, Name12("SEARCH.TXT"));
+  archive::OpenStoredFile(store, index, 0);
+  std::uint32_t lineEnds = 0;
+  for (std::uint32_t left = store.directory[index].size; left > 0;) {
+    const std::uint32_t n = std::min(left, archive::kBufferBytes);
+    if (archive::ReadStoredBlock(store, store.transferBuffer, n) != n) return 0;
+    lineEnds += static_cast<std::uint32_t>(
+        std::count(store.transferBuffer.bytes.begin(), store.transferBuffer.bytes.begin() + n, std::uint8_t{10}));
+    left -= n;
+  }
+  return lineEnds < 3 ? 0 : lineEnds - 3;
+}
+
+void Search(benchmark::State& state, testing::Mode mode, bool dense) {
+  SearchIssue& issue = Searched(mode, dense);
+  fs::current_path(issue.folder.Path());
+  testing::TestStore t = testing::OpenStore(issue.archive, mode);
+  if (t.store().xmsInUse != (mode == testing::Mode::kExtended)) state.SkipWithError("not in the memory mode asked for");
   for (auto _ : state) viewer::SearchArticles(t.magazine->viewer, ShortString<viewer::kLongestWord>("keresett"));
-  state.SetBytesProcessed(state.iterations() * big.textBytes);
+  const std::uint32_t results = ResultLinesStored(t.store());
+  const archive::DirectoryEntry& page =
+      t.store().directory[archive::FindEntry(t.store().directory, Name12("SEARCH.TXT"))];
+  state.counters["results"] = results;
+  state.counters["pages"] = page.pageCount;
+  // The page count covers the heading, the empty line and every result.
+  if (results != issue.expectedResults || page.pageCount != (results + 2 + 17) / 18) {
+    // The benchmark library keeps the message's address, not its text.
+    static std::string message;
+    message = "the results page does not read back whole: " + std::to_string(results) + " of " +
+              std::to_string(issue.expectedResults) + " results, " + std::to_string(page.pageCount) + " pages";
+    state.SkipWithError(message.c_str());
+  }
+  state.SetBytesProcessed(state.iterations() * issue.textBytes);
 }
-BENCHMARK(BM_Search100MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Grep100MB(benchmark::State& state) {
-  BigIssue& big = Big();
-  const std::string command = "grep -c -F -i keresett " + (big.folder.Path() / "plain.txt").string();
+// The peer: grep counting the lines that hold the word, case folded as the
+// magazine folds it (only a to z, in the C locale).
+void GrepPeer(benchmark::State& state, testing::Mode mode, bool dense) {
+  SearchIssue& issue = Searched(mode, dense);
+  const std::string command = "LC_ALL=C grep -c -F -i keresett " + issue.plainPath;
   for (auto _ : state) {
     FILE* grep = popen(command.c_str(), "r");
     long count = 0;
@@ -145,9 +210,19 @@ void BM_Grep100MB(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(count);
   }
-  state.SetBytesProcessed(state.iterations() * big.textBytes);
+  state.SetBytesProcessed(state.iterations() * issue.textBytes);
 }
-BENCHMARK(BM_Grep100MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// clang-format off
+BENCHMARK_CAPTURE(Search,   small_dense,  testing::Mode::kSmall,    true )->Name("Search/small/dense")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(GrepPeer, small_dense,  testing::Mode::kSmall,    true )->Name("GrepPeer/small/dense")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Search,   small_sparse, testing::Mode::kSmall,    false)->Name("Search/small/sparse")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(GrepPeer, small_sparse, testing::Mode::kSmall,    false)->Name("GrepPeer/small/sparse")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Search,   xms_dense,    testing::Mode::kExtended, true )->Name("Search/xms/dense")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(GrepPeer, xms_dense,    testing::Mode::kExtended, true )->Name("GrepPeer/xms/dense")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Search,   xms_sparse,   testing::Mode::kExtended, false)->Name("Search/xms/sparse")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(GrepPeer, xms_sparse,   testing::Mode::kExtended, false)->Name("GrepPeer/xms/sparse")->Unit(benchmark::kMillisecond)->UseRealTime();
+// clang-format on
 
 void BM_KimentBatch(benchmark::State& state) {
   SampleIssue& sample = Sample();
