@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "archive/page_reader.h"
 #include "common/code_page.h"
@@ -8,6 +9,7 @@
 #include "viewer/bookmarks.h"
 #include "viewer/search.h"
 #include "viewer/settings.h"
+#include "viewer/word_scan.h"
 
 namespace vmx::viewer {
 namespace {
@@ -239,6 +241,67 @@ TEST(SearchRun, ARememberedLinkTheNewResultsLackGivesWayToTheFirst) {
   }
   EXPECT_GT(highlighted, 0);
   EXPECT_EQ(LoadSettings().Bookmark(1).name, "D.TXT");
+}
+
+// The walk as a finger does it: the leftmost occurrence, then on after its
+// last byte; for each, the line ends up to and including that byte.
+std::vector<std::uint32_t> PlainWalk(const std::string& text, const std::string& upperWord) {
+  std::vector<std::uint32_t> found;
+  if (upperWord.empty()) return found;
+  std::uint32_t lines = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    bool match = at + upperWord.size() <= text.size();
+    for (std::size_t k = 0; match && k < upperWord.size(); ++k) {
+      match =
+          archive::UpperCaseByte(static_cast<std::uint8_t>(text[at + k])) == static_cast<std::uint8_t>(upperWord[k]);
+    }
+    const std::size_t step = match ? upperWord.size() : 1;
+    lines += static_cast<std::uint32_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                                   text.begin() + static_cast<std::ptrdiff_t>(at + step), '\r'));
+    if (match) found.push_back(lines);
+    at += step;
+  }
+  return found;
+}
+
+// Any text cut into windows of any sizes finds what the plain walk finds:
+// occurrences across a cut (even across several short windows), a word
+// longer than a window, line ends inside the word, repeated beginnings.
+TEST(WordScan, FindsWhatAPlainWalkFindsHoweverTheTextIsCut) {
+  std::mt19937 random(1997);
+  std::string noise;
+  for (int i = 0; i < 5000; ++i) noise.push_back("aAbB \r\nk"[random() % 9]);
+  struct Case {
+    std::string text, word;
+  };
+  const Case cases[] = {
+      {"AAAB aab aAb\r\nxaab", "AAB"},
+      {"ananas ANANAS anananas", "ANAS"},
+      {std::string(100, 'a') + "\r\n" + std::string(100, 'A'), "AAA"},
+      {"ab\r\nab\r\nab", "B\r\nA"},
+      {"x\xe9\xc9y\xe9", "\xe9"},
+      {noise, "AB"},
+      {noise, "ABBA"},
+      {noise, "B\r\nK"},
+      {noise, "A"},
+      {noise, ""},
+      {noise, std::string(20, 'A')},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::uint32_t> expected = PlainWalk(c.text, c.word);
+    for (const std::size_t window : {1, 2, 3, 7, 15, 16, 17, 31, 33, 100, 30000}) {
+      const std::span<const std::uint8_t> word(reinterpret_cast<const std::uint8_t*>(c.word.data()), c.word.size());
+      WordScan scan(word);
+      std::vector<std::uint32_t> found;
+      for (std::size_t at = 0; at < c.text.size(); at += window) {
+        const std::size_t n = std::min(window, c.text.size() - at);
+        scan.Walk({reinterpret_cast<const std::uint8_t*>(c.text.data()) + at, n},
+                  [&](std::uint32_t lines) { found.push_back(lines); });
+      }
+      EXPECT_EQ(found, expected) << "word \"" << c.word << "\", windows of " << window;
+      EXPECT_EQ(scan.LineEnds(), std::count(c.text.begin(), c.text.end(), '\r')) << c.word << ", " << window;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Search, SearchFixture, ::testing::Values(Mode::kSmall, Mode::kExtended));

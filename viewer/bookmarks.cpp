@@ -74,6 +74,7 @@ void BuildBookmarkPage(Viewer& v) {
   for (std::size_t slot = 0; slot < kBookmarkSlots; ++slot) {
     WriteGeneratedLine(store, out, SlotLine(slot, v.settings.Bookmark(slot)));
   }
+  FinishGeneratedPage(store, out);
   store.directory[out.entry].size = out.byteCount;
   store.directory[out.entry].pageCount = 1;
 }

@@ -5,6 +5,11 @@
 #include "archive/xms_store.h"
 
 namespace vmx::viewer {
+namespace {
+
+constexpr std::size_t kWrittenTogether = 64 * 1024;
+
+}  // namespace
 
 GeneratedPage StartGeneratedPage(archive::Store& store, const Name12& name) {
   GeneratedPage page;
@@ -38,12 +43,21 @@ bool WriteGeneratedLine(archive::Store& store, GeneratedPage& page, const String
     store.xms.cursor += length;
   } else {
     archive::Scramble(store.lineBuffer.bytes.first(length), store.key);
-    store.file->Seek(page.position);
-    store.file->Write(store.lineBuffer.bytes.first(length));
+    const auto bytes = store.lineBuffer.bytes.first(length);
+    page.unwritten.insert(page.unwritten.end(), bytes.begin(), bytes.end());
   }
   page.byteCount += length;
   page.position += length;
+  if (page.unwritten.size() >= kWrittenTogether) FinishGeneratedPage(store, page);
   return true;
+}
+
+void FinishGeneratedPage(archive::Store& store, GeneratedPage& page) {
+  if (page.unwritten.empty()) return;
+  // The reads of the search have moved the file's position since.
+  store.file->Seek(page.position - static_cast<std::uint32_t>(page.unwritten.size()));
+  store.file->Write(page.unwritten);
+  page.unwritten.clear();
 }
 
 }  // namespace vmx::viewer

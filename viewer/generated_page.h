@@ -4,6 +4,7 @@
 // keeps: plain in extended memory, scrambled in the archive file.
 
 #include <cstdint>
+#include <vector>
 
 #include "archive/store.h"
 #include "common/short_string.h"
@@ -16,6 +17,9 @@ struct GeneratedPage {
   std::uint32_t byteCount = 0;  // line ends included
   std::uint32_t lineCount = 0;  // body lines, kept by the caller
   bool full = false;            // the store had no room for a line; nothing more goes in
+  // Lines bound for the archive file, scrambled, that go out together: one
+  // write a line made a long results page cost more than the search itself.
+  std::vector<std::uint8_t> unwritten;
 };
 
 // Starts a page at the beginning of the named entry's slot; entry 0 when the
@@ -24,5 +28,7 @@ GeneratedPage StartGeneratedPage(archive::Store& store, const Name12& name);
 // Appends the line and its CR LF (what does not fit in 255 bytes is dropped).
 // False when the line was not written: no entry, or no room left for it.
 bool WriteGeneratedLine(archive::Store& store, GeneratedPage& page, const String255& line);
+// Writes out what is still held back; the page is whole in its store after it.
+void FinishGeneratedPage(archive::Store& store, GeneratedPage& page);
 
 }  // namespace vmx::viewer

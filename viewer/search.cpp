@@ -12,6 +12,7 @@
 #include "graphics/pointer.h"
 #include "viewer/generated_page.h"
 #include "viewer/input.h"
+#include "viewer/word_scan.h"
 
 namespace vmx::viewer {
 namespace {
@@ -21,120 +22,47 @@ constexpr std::uint8_t kFullBlock = 219;
 
 String255 Decimal(std::uint32_t n) { return String255(std::to_string(n)); }
 
-// Letters a to z as capitals, every other byte as it is.
-constexpr std::array<std::uint8_t, 256> kUpperCase = [] {
-  std::array<std::uint8_t, 256> table{};
-  for (std::size_t b = 0; b < 256; ++b) table[b] = archive::UpperCaseByte(static_cast<std::uint8_t>(b));
-  return table;
-}();
-
-// Finds every occurrence of the word in a stream of bytes, one after
-// another and without overlap: after a mismatch the bytes already matched
-// are tried again as the word's start (the fallback of each prefix), so a
-// repeated beginning ("AAB" in "AAAB") is not missed.
-struct WordMatcher {
-  explicit WordMatcher(std::span<const std::uint8_t> w) : word(w.begin(), w.end()), fallback(w.size(), 0) {
-    for (std::size_t i = 1, k = 0; i < word.size(); ++i) {
-      while (k > 0 && word[i] != word[k]) k = fallback[k - 1];
-      if (word[i] == word[k]) ++k;
-      fallback[i] = k;
-    }
-  }
-  std::vector<std::uint8_t> word;
-  std::vector<std::size_t> fallback;
-  std::size_t matched = 0;  // carried from one window to the next
-};
-
 struct FileHits {
   String255 title;
   std::vector<std::uint32_t> perPage = std::vector<std::uint32_t>(kCountedPages + 1, 0);
 };
 
 struct Scan {
-  WordMatcher matcher;
+  WordScan words;
   FileHits hits;
-  std::uint32_t lines = 0;
   bool collecting = true;
 
-  void Count() {
+  void Count(std::uint32_t lines) {
     // Line 0 is the title line, which belongs to no page.
     const std::uint32_t page = (lines + kBodyLines - 1) / kBodyLines;
     if (page >= 1 && page <= kCountedPages) ++hits.perPage[page];
   }
 
   // The title: every byte before the first carriage return, as stored.
-  std::size_t CollectTitle(const std::uint8_t* bytes, std::size_t n) {
-    std::size_t i = 0;
-    for (; i < n && collecting; ++i) {
+  void CollectTitle(std::span<const std::uint8_t> bytes) {
+    for (std::size_t i = 0; i < bytes.size() && collecting; ++i) {
       if (bytes[i] == kCarriageReturn) {
         collecting = false;
         break;
       }
       hits.title.Append(bytes[i]);
     }
-    return i;
-  }
-
-  // The word and the line count over a run of bytes. Between matches the
-  // walk jumps from one possible first letter (either case) to the next,
-  // counting the line ends it passes over; only there does it compare.
-  void Match(const std::uint8_t* bytes, std::size_t n) {
-    const std::size_t length = matcher.word.size();
-    if (length == 0) {
-      lines += static_cast<std::uint32_t>(std::count(bytes, bytes + n, kCarriageReturn));
-      return;
-    }
-    const std::uint8_t* word = matcher.word.data();
-    const std::size_t* fallback = matcher.fallback.data();
-    const std::uint8_t upper = word[0];
-    const std::uint8_t lower = upper >= 'A' && upper <= 'Z' ? static_cast<std::uint8_t>(upper - 'A' + 'a') : upper;
-    const std::uint8_t* end = bytes + n;
-    auto next = [&](const std::uint8_t* from, std::uint8_t c) {
-      const void* at = std::memchr(from, c, static_cast<std::size_t>(end - from));
-      return at == nullptr ? end : static_cast<const std::uint8_t*>(at);
-    };
-    const std::uint8_t* nextUpper = next(bytes, upper);
-    const std::uint8_t* nextLower = lower == upper ? nextUpper : next(bytes, lower);
-    std::size_t matched = matcher.matched;
-    std::uint32_t lineCount = lines;
-    for (const std::uint8_t* at = bytes; at < end;) {
-      if (matched == 0) {
-        if (nextUpper < at) nextUpper = next(at, upper);
-        if (nextLower < at) nextLower = lower == upper ? nextUpper : next(at, lower);
-        const std::uint8_t* start = std::min(nextUpper, nextLower);
-        lineCount += static_cast<std::uint32_t>(std::count(at, start, kCarriageReturn));
-        at = start;
-        if (at == end) break;
-      }
-      const std::uint8_t c = kUpperCase[*at++];
-      lineCount += c == kCarriageReturn;
-      while (matched > 0 && c != word[matched]) matched = fallback[matched - 1];
-      if (c == word[matched]) ++matched;
-      if (matched == length) {
-        matched = 0;
-        lines = lineCount;
-        Count();
-      }
-    }
-    matcher.matched = matched;
-    lines = lineCount;
   }
 };
 
 FileHits ScanFile(archive::Store& store, std::size_t entry, std::span<const std::uint8_t> upperWord) {
-  Scan scan{WordMatcher(upperWord), {}};
+  Scan scan{WordScan(upperWord), {}};
   archive::LoadFirstWindowOf(store, entry);
   const std::int64_t size = store.directory[entry].size;
   std::int32_t storedPos = 1, windowIndex = 1;
   while (storedPos <= size) {
-    // The bytes the window holds of the file, walked in one run; the match
-    // state and the line count carry over into the next window.
+    // The bytes the window holds of the file, walked in one run; the scan
+    // carries what straddles into the next window.
     const auto run = static_cast<std::size_t>(
         std::min<std::int64_t>(std::int64_t{archive::kBufferBytes} - windowIndex + 1, size - storedPos + 1));
-    const std::uint8_t* bytes = &store.pageBuffer.At(windowIndex);
-    const std::size_t titleBytes = scan.collecting ? scan.CollectTitle(bytes, run) : 0;
-    scan.Match(bytes, titleBytes);
-    scan.Match(bytes + titleBytes, run - titleBytes);
+    const std::span<const std::uint8_t> bytes(&store.pageBuffer.At(windowIndex), run);
+    if (scan.collecting) scan.CollectTitle(bytes);
+    scan.words.Walk(bytes, [&](std::uint32_t lines) { scan.Count(lines); });
     storedPos += static_cast<std::int32_t>(run);
     windowIndex += static_cast<std::int32_t>(run);
     archive::SlideWindow(store, storedPos, windowIndex);
@@ -242,6 +170,7 @@ void SearchArticles(Viewer& v, const ShortString<kLongestWord>& word) {
       if (WriteGeneratedLine(store, out, ResultLine(e.name, centred, p, hits.perPage[p]))) ++out.lineCount;
     }
   }
+  FinishGeneratedPage(store, out);
   archive::DirectoryEntry& search = store.directory[out.entry];
   search.size = out.byteCount;
   // A word found on most pages of a large issue gives more than 65535 result
