@@ -43,10 +43,15 @@ class ShortString {
     if (length_ < Max) bytes_[length_++] = byte;
   }
   constexpr void Append(std::span<const std::uint8_t> more) {
-    for (std::uint8_t b : more) Append(b);
+    const std::size_t n = std::min(more.size(), Max - length_);
+    std::copy_n(more.begin(), n, bytes_.begin() + length_);
+    length_ = static_cast<std::uint8_t>(length_ + n);
   }
   constexpr void Append(std::string_view ascii) {
-    for (char c : ascii) Append(static_cast<std::uint8_t>(c));
+    const std::size_t n = std::min(ascii.size(), Max - length_);
+    std::transform(ascii.begin(), ascii.begin() + static_cast<std::ptrdiff_t>(n), bytes_.begin() + length_,
+                   [](char c) { return static_cast<std::uint8_t>(c); });
+    length_ = static_cast<std::uint8_t>(length_ + n);
   }
   template <std::size_t N>
   constexpr void Append(const ShortString<N>& more) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -20,7 +21,12 @@ namespace {
 constexpr std::size_t kCountedPages = 1000;
 constexpr std::uint8_t kFullBlock = 219;
 
-String255 Decimal(std::uint32_t n) { return String255(std::to_string(n)); }
+// Numbers in decimal, without leading zeros or blanks.
+void AppendDecimal(String255& line, std::uint32_t n) {
+  char digits[10];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), n).ptr;
+  line.Append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
 
 struct FileHits {
   String255 title;
@@ -76,16 +82,16 @@ String255 ResultLine(const Name12& name, const String255& centredTitle, std::uin
   line.Append(std::uint8_t{'\''});
   line.Append(name);
   line.Append(":");
-  line.Append(Decimal(page));
+  AppendDecimal(line, page);
   line.Append("'");
   line.Append(centredTitle);
   line.Append("  ");
-  line.Append(Decimal(page));
+  AppendDecimal(line, page);
   line.Append(".OLDAL");
   line.Append(kEscape);
   line.Append(kEscape);
   line.Append(": ");
-  line.Append(Decimal(count));
+  AppendDecimal(line, count);
   line.Append(" találat"_cp);
   return line;
 }

@@ -51,6 +51,19 @@ std::size_t FirstSet(Lanes lanes) {
   return kLanes;
 }
 
+// Lanes of at most 255 each, added up: pairs into 16 bits, then the four
+// pairs of each half at once by a multiplication.
+std::uint32_t SumOfLanes(Lanes lanes) {
+  std::uint64_t halves[2];
+  std::memcpy(halves, &lanes, kLanes);
+  std::uint32_t total = 0;
+  for (std::uint64_t half : halves) {
+    half = (half & 0x00FF00FF00FF00FFull) + ((half >> 8) & 0x00FF00FF00FF00FFull);
+    total += static_cast<std::uint32_t>((half * 0x0001000100010001ull) >> 48);
+  }
+  return total;
+}
+
 std::uint32_t CountLineEnds(const std::uint8_t* at, std::size_t n) {
   std::uint32_t total = 0;
   std::size_t i = 0;
@@ -60,7 +73,7 @@ std::uint32_t CountLineEnds(const std::uint8_t* at, std::size_t n) {
     const std::size_t steps = std::min<std::size_t>((n - i) / kLanes, 255);
     Lanes counts = Splat(0);
     for (std::size_t s = 0; s < steps; ++s, i += kLanes) counts -= reinterpret_cast<Lanes>(Load(at + i) == cr);
-    for (std::size_t lane = 0; lane < kLanes; ++lane) total += counts[lane];
+    total += SumOfLanes(counts);
   }
   for (; i < n; ++i) total += at[i] == kCarriageReturn;
   return total;
