@@ -6,11 +6,10 @@
 #include <cstring>
 
 #include "archive/directory.h"
+#include "viewer/page_layout.h"
 
 namespace vmx::viewer {
 namespace {
-
-constexpr std::uint8_t kCarriageReturn = 13;
 
 // Letters a to z as capitals, every other byte as it is.
 constexpr std::array<std::uint8_t, 256> kUpperCase = [] {
