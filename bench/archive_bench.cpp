@@ -23,6 +23,7 @@
 #include "archive/issue_directory.h"
 #include "archive/page_reader.h"
 #include "archive/xms_store.h"
+#include "common/program_exit.h"
 #include "graphics/pcx.h"
 #include "graphics/screen.h"
 #include "tests/support/test_support.h"
@@ -199,11 +200,12 @@ StartUpFolder& StartUpIssue() {
 
 // The reader from exec to the first page: the title, dismissed by Space,
 // the background, the menu drawn; then the script has no more keys and the
-// run ends with its exit code for that, 250.
+// run ends with the exit code for that.
 void StartUpHeadless(benchmark::State& state) {
   StartUpFolder& f = StartUpIssue();
   for (auto _ : state) {
-    if (Run({kReader.string()}, f.environment, f.folder.Path()) != 250) state.SkipWithError("the reader failed");
+    if (Run({kReader.string()}, f.environment, f.folder.Path()) != kExitScriptEnded)
+      state.SkipWithError("the reader failed");
   }
 }
 BENCHMARK(StartUpHeadless)->Name("StartUp/headless")->Unit(benchmark::kMillisecond)->UseRealTime();

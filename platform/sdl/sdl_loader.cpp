@@ -19,7 +19,7 @@ void* Module() {
     const std::filesystem::path reader = std::filesystem::read_symlink("/proc/self/exe", error);
     const std::string path = (error ? std::filesystem::path(kModuleName) : reader.parent_path() / kModuleName).string();
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) throw ProgramExit{1, std::string("cannot open a window: ") + ::dlerror()};
+    if (handle == nullptr) throw ProgramExit{kExitNoWindow, std::string("cannot open a window: ") + ::dlerror()};
     return handle;
   }();
   return module;
@@ -28,7 +28,7 @@ void* Module() {
 template <typename Function>
 Function* Entry(const char* name) {
   void* entry = ::dlsym(Module(), name);
-  if (entry == nullptr) throw ProgramExit{1, std::string("cannot open a window: ") + ::dlerror()};
+  if (entry == nullptr) throw ProgramExit{kExitNoWindow, std::string("cannot open a window: ") + ::dlerror()};
   return reinterpret_cast<Function*>(entry);
 }
 
