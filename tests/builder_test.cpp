@@ -53,6 +53,9 @@ TEST(Pages, CharactersTheCodePageLacksAreRefusedWithTheirPlace) {
             "p:1:2: character U+0009 has no byte in the magazine's code page");
   EXPECT_EQ(RefusalOf([] { PageFromSource("rôka", "p"); }),
             "p:1:2: character U+00F4 has no byte in the magazine's code page");
+  // A page saved in the code page itself, or in Latin-2, is not UTF-8.
+  EXPECT_EQ(RefusalOf([] { PageFromSource("Cím\nf\x93z", "pages/b.txt"); }),
+            "pages/b.txt:2:2: the file is not UTF-8 text (byte 0x93 here); save it as UTF-8");
 }
 
 // Decodes a PCX file the way ordinary viewers do: each row is bytes-per-line
@@ -145,6 +148,23 @@ TEST(Manifest, EntriesAndTheirOptions) {
   EXPECT_EQ(RefusalOf([] { ParseManifest("A.TXT page a size=big\n", "m"); }), "m:1: 'big' is not a number that fits");
 }
 
+TEST(Manifest, SettingsBesideTheEntries) {
+  const std::string text =
+      "@banner Kis Szám 1997/0 #1  \n@icon pictures/logo.png\nA.TXT page a.txt\n@tune vmx97_1.mod tunes/a.score\n";
+  EXPECT_EQ(ParseManifest(text, "m").size(), 1u);
+  const auto settings = ParseManifestSettings(text, "m");
+  ASSERT_EQ(settings.size(), 3u);
+  EXPECT_EQ(settings[0].value, "Kis Szám 1997/0 #1");
+  EXPECT_EQ(settings[1].value, "pictures/logo.png");
+  EXPECT_EQ(settings[2].value, "vmx97_1.mod");
+  EXPECT_EQ(settings[2].source, "tunes/a.score");
+  EXPECT_EQ(settings[2].line, 4);
+  EXPECT_EQ(RefusalOf([] { ParseManifestSettings("\n@tune vmx97_1.mod\n", "m"); }),
+            "m:2: a tune is @tune NAME.mod SCORE");
+  EXPECT_EQ(RefusalOf([] { ParseManifestSettings("@logo x.png\n", "m"); }),
+            "m:1: unknown setting '@logo' (@banner, @icon or @tune)");
+}
+
 TEST(Manifest, ATargetSizeTooSmallNamesTheEntry) {
   testing::ScratchFolder folder;
   std::ofstream("a.txt") << "Title\nsome body text\n";
@@ -171,6 +191,9 @@ TEST(Manifest, ATargetSizeTooSmallNamesTheEntry) {
             "B.TXT (line 2): it starts at 23, after its end of 20");
 }
 
+const std::string kEightDotThree =
+    "a stored name is an 8.3 name: 1 to 8 capitals, digits or _ - !, a dot and a three-character extension";
+
 TEST(Directory, BrokenInvariantsNameTheEntryAndTheRule) {
   struct Case {
     std::vector<std::string> names;
@@ -178,28 +201,54 @@ TEST(Directory, BrokenInvariantsNameTheEntryAndTheRule) {
   };
   const Case cases[] = {
       {{"A.TXT", "A.TXT"}, "entry 2 A.TXT: the name is used twice"},
-      {{"a.TXT"}, "entry 1 a.TXT: the name must be an upper-case 8.3 name with a three-character extension"},
-      {{"LOGO.PC"}, "entry 1 LOGO.PC: the name must be an upper-case 8.3 name with a three-character extension"},
+      {{"a.TXT"}, "entry 1 a.TXT: " + kEightDotThree},
+      {{"LOGO.PC"}, "entry 1 LOGO.PC: " + kEightDotThree},
+      {{"LONGNAME1.TXT"}, "LONGNAME1.TXT: " + kEightDotThree},
       {{"SEARCH.TXT", "A.TXT"}, "entry 1 SEARCH.TXT: SEARCH.TXT must be the last entry"},
       {{"BOOKMARK.TXT"},
-       "entry 1 BOOKMARK.TXT: BOOKMARK.TXT must own a slot that holds the longest bookmark page (1177 bytes)"},
+       "entry 1 BOOKMARK.TXT: the bookmark page is written into its slot, which must hold the longest one (1177 "
+       "bytes): give it size=10000 in the manifest"},
       {{"A.TXT", "SEARCH.TXT"}, ""},
   };
   for (const Case& c : cases) {
     std::vector<StoredFile> files;
     for (const std::string& name : c.names) files.push_back({name, {1, 2, 3}, 0});
-    EXPECT_EQ(RefusalOf([&] { Assemble(files, Rules::kGeneral); }), c.refusal);
+    EXPECT_EQ(RefusalOf([&] { Assemble(files, Rules::kArchive); }), c.refusal);
   }
-  std::vector<StoredFile> few{{"FOMENU.TXT", {1}, 1}, {"SEARCH.TXT", {1}, 0}};
-  EXPECT_EQ(RefusalOf([&] { Assemble(few, Rules::kIssue); }), "issue: the issue has 57 entries, not 2");
   EXPECT_EQ(RefusalOf([&] {
-              Assemble({{"LOGO.PCX", {1}, 2}}, Rules::kGeneral);
+              Assemble({{"LOGO.PCX", {1}, 2}}, Rules::kArchive);
             }),
             "entry 1 LOGO.PCX: only pages have a page count");
 }
 
+// The entries the reader opens by name, and the sample's own composition,
+// each refused with what to do about it.
+TEST(Directory, AnIssueHasTheReadersEntriesAndTheSampleItsComposition) {
+  std::vector<StoredFile> whole;
+  for (const char* name : {"FOMENU.TXT", "PROGRAM.TXT", "MENUKEP.PCX", "KILEP.PCX", "ORBFACE.PCX"}) {
+    whole.push_back({name, {1}, std::uint16_t(std::string(name).ends_with("TXT") ? 1 : 0)});
+  }
+  for (const char* button : {"BACK", "MENU", "BAL", "JOBB", "SAVE", "DOS", "HELP"}) {
+    for (const char* look : {"B_", "K_"}) whole.push_back({std::string(look) + button + ".PCX", {1}, 0});
+  }
+  whole.push_back({"BOOKMARK.TXT", std::vector<std::uint8_t>(10000, 26), 0});
+  whole.push_back({"SEARCH.TXT", {1}, 0});
+  EXPECT_EQ(RefusalOf([&] { Assemble(whole, Rules::kGeneral); }), "");
+  EXPECT_EQ(RefusalOf([&] { Assemble(whole, Rules::kIssue); }),
+            "issue: the issue has 57 entries, not 21 (that is the sample issue's composition: an issue of your own "
+            "builds with -DVELMORAX_ISSUE_RULES=general, or the builder's --rules general)");
+  std::vector<StoredFile> noButton = whole;
+  noButton.erase(noButton.begin() + 7);
+  EXPECT_EQ(RefusalOf([&] { Assemble(noButton, Rules::kGeneral); }),
+            "issue: the reader needs the button picture B_MENU.PCX");
+  EXPECT_EQ(RefusalOf([&] { Assemble(noButton, Rules::kArchive); }), "");
+  std::vector<StoredFile> noHelp = whole;
+  noHelp.erase(noHelp.begin() + 1);
+  EXPECT_EQ(RefusalOf([&] { Assemble(noHelp, Rules::kGeneral); }), "issue: the reader needs PROGRAM.TXT");
+}
+
 TEST(Archive, EntriesFollowEachOtherScrambled) {
-  const BuiltIssue issue = Assemble({{"A.TXT", {1, 2, 3}, 1}, {"B.PCX", {4, 5}, 0}}, Rules::kGeneral);
+  const BuiltIssue issue = Assemble({{"A.TXT", {1, 2, 3}, 1}, {"B.PCX", {4, 5}, 0}}, Rules::kArchive);
   EXPECT_EQ(issue.directory[2].offset, 3u);
   const std::vector<std::uint8_t> file = ScrambledArchive(issue, 2, 0x0F);
   const std::vector<std::uint8_t> expected = {0, 0, 1 ^ 0x0F, 2 ^ 0x0F, 3 ^ 0x0F, 4 ^ 0x0F, 5 ^ 0x0F};

@@ -25,6 +25,8 @@ class Reading : public ::testing::Test {
   testing::ScratchFolder folder;
   int code = -1;
 
+  void SetUp() override { VELMORAX_NEEDS_SAMPLE_ISSUE(); }
+
   void Play(const std::string& script, std::vector<std::string> arguments = {"nosound"}) {
     for (const char* file : {"VELMORAX.DAT"})
       fs::copy_file(kBuiltIssue / file, file, fs::copy_options::overwrite_existing);

@@ -239,6 +239,7 @@ const std::string kLiterature = kMenu + Repeat("key Down\n", 11) + "key Enter\n"
 const std::string kLeave = "key Esc\nkey i\n";
 
 TEST_F(Faults, ADiskThatFillsUpStopsWithTheErrorAndKeepsEverythingWhole) {
+  VELMORAX_NEEDS_SAMPLE_ISSUE();
   struct Case {
     const char* what;
     bool small;
@@ -288,6 +289,7 @@ TEST_F(Faults, ADiskThatFillsUpStopsWithTheErrorAndKeepsEverythingWhole) {
 }
 
 TEST_F(Faults, AFolderThatTakesNoFilesStopsTheWritesAndKeepsEverythingWhole) {
+  VELMORAX_NEEDS_SAMPLE_ISSUE();
   struct Case {
     const char* what;
     bool readOnly;  // otherwise every write fails: a file-size limit of 0

@@ -35,6 +35,7 @@ std::vector<std::uint8_t> Stored(const std::string& name) {
 std::string Type(const archive::DirectoryEntry& e) { return std::string(archive::NameType(e.name).View()); }
 
 TEST(Issue, DirectoryFigures) {
+  VELMORAX_NEEDS_SAMPLE_ISSUE();
   const auto& d = IssueDirectory();
   ASSERT_EQ(d.Count(), 57u);
   std::map<std::string, int> types;
@@ -70,6 +71,7 @@ TEST(Issue, DirectoryFigures) {
 }
 
 TEST(Issue, OnlyAPageAfterTheFirstWindowIsLongerThanAWindow) {
+  VELMORAX_NEEDS_SAMPLE_ISSUE();
   bool longLater = false;
   for (const auto& e : IssueDirectory().entries) {
     if (Type(e) != "TXT" || e.name == "BOOKMARK.TXT") continue;
@@ -82,6 +84,7 @@ TEST(Issue, OnlyAPageAfterTheFirstWindowIsLongerThanAWindow) {
 }
 
 TEST(Issue, ExtendedMemoryLoadingShowsTwentyThreeDots) {
+  VELMORAX_NEEDS_SAMPLE_ISSUE();
   testing::ScratchFolder folder;
   fs::copy_file(kBuiltIssue / "VELMORAX.DAT", "VELMORAX.DAT");
   testing::TestStore t = testing::OpenStore({IssueDirectory(), archive::kBaseOffset, archive::kArchiveKey},
@@ -94,6 +97,7 @@ TEST(Issue, ExtendedMemoryLoadingShowsTwentyThreeDots) {
 }
 
 TEST(Issue, TheSmallMemoryExitLeavesTheArchiveCut) {
+  VELMORAX_NEEDS_SAMPLE_ISSUE();
   testing::ScratchFolder folder;
   fs::copy_file(kBuiltIssue / "VELMORAX.DAT", "VELMORAX.DAT");
   platform::Settings small;
@@ -172,6 +176,7 @@ TEST(Issue, EachButtonsTwoLooksEndAtTheSameCornerOnTheScreen) {
 }
 
 TEST(Issue, PicturesReadBackInAnOrdinaryImageLibrary) {
+  VELMORAX_NEEDS_SAMPLE_ISSUE();
   std::ifstream manifest(kIssueSources / "manifest.txt");
   const auto entries = tools::ParseManifest(std::string(std::istreambuf_iterator<char>(manifest), {}), "manifest");
   int pictures = 0;
@@ -197,6 +202,7 @@ TEST(Issue, PicturesReadBackInAnOrdinaryImageLibrary) {
 }
 
 TEST(Issue, AttachmentsListAndExtractWithUnzip) {
+  VELMORAX_NEEDS_SAMPLE_ISSUE();
   if (std::system("unzip -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no unzip";
   testing::ScratchFolder folder;
   for (const char* name : {"FORRAS.ZIP", "PARTY.ZIP", "ZENE.ZIP", "KEPEK.ZIP", "NOVELLA.ZIP", "ESZKOZ.ZIP"}) {

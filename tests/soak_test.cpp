@@ -26,6 +26,7 @@
 #include "platform/headless/script.h"
 #include "tests/support/built_issue.h"
 #include "tests/support/test_support.h"
+#include "tools/builder/issue_builder.h"
 #include "tools/builder/pcx_encoder.h"
 #include "viewer/page_layout.h"
 
@@ -36,7 +37,7 @@ namespace fs = std::filesystem;
 using platform::BiosKey;
 
 const fs::path kBuiltIssue = VELMORAX_BUILT_ISSUE;
-const fs::path kPictures = fs::path(VELMORAX_ISSUE_SOURCES) / "pictures";
+const fs::path kManifest = VELMORAX_MANIFEST;
 
 constexpr int kSteps = 100'000;
 constexpr int kEarlyStep = 1'000;
@@ -64,15 +65,21 @@ long ResidentBytes() {
 }
 
 // The pictures as the issue's sources hold them: the background and what
-// the pages place on it, by stored name.
+// the pages place on it, by stored name, wherever the manifest finds them.
 const tools::IndexedImage& Art(const std::string& storedName) {
+  static const std::map<std::string, fs::path> sources = [] {
+    std::map<std::string, fs::path> found;
+    for (const tools::ManifestEntry& e : tools::ParseManifest(testing::ReadText(kManifest), kManifest.string())) {
+      if (e.kind == tools::SourceKind::kPicture) found[e.name] = kManifest.parent_path() / e.source;
+    }
+    return found;
+  }();
   static std::map<std::string, tools::IndexedImage> loaded;
   auto it = loaded.find(storedName);
   if (it == loaded.end()) {
-    std::string file = storedName.substr(0, storedName.find('.'));
-    for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const fs::path path = kPictures / (file + ".png");
-    it = loaded.emplace(storedName, fs::exists(path) ? tools::ReadIndexedPng(path.string()) : tools::IndexedImage{})
+    const auto source = sources.find(storedName);
+    const bool drawn = source != sources.end() && fs::exists(source->second);
+    it = loaded.emplace(storedName, drawn ? tools::ReadIndexedPng(source->second.string()) : tools::IndexedImage{})
              .first;
   }
   return it->second;

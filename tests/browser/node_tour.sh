@@ -14,6 +14,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 command -v node >/dev/null || { echo "skipped: node is not installed (Debian package nodejs)"; exit 77; }
 [[ -f $web ]] || { echo "skipped: $web is missing: make web builds it (Debian package emscripten)"; exit 77; }
 
+# The archive and whatever tunes the issue's manifest names.
+shopt -s nullglob
+issue_files=("$issue"/VELMORAX.DAT "$issue"/*.mod)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -21,7 +24,7 @@ tour() {
   local dir=$work/$1
   shift
   mkdir -p "$dir"
-  cp "$issue"/VELMORAX.DAT "$issue"/vmx97_1.mod "$issue"/vmx97_2.mod "$dir"
+  cp "${issue_files[@]}" "$dir"
   (cd "$dir" && VELMORAX_VIDEO=headless VELMORAX_INPUT="$here/tour.txt" VELMORAX_SHOTS=. \
     VELMORAX_AUDIO=wav:tour.wav "$@" >console.txt 2>errors.txt) || {
     echo "the tour under $1 ended with $?:"

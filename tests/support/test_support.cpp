@@ -142,7 +142,7 @@ tools::IndexedImage Image(int width, int height, std::uint8_t (*pattern)(int, in
 }
 
 driver::ArchiveSettings WriteArchive(const std::vector<tools::StoredFile>& files, std::uint16_t baseOffset) {
-  const tools::BuiltIssue issue = tools::Assemble(files, tools::Rules::kGeneral);
+  const tools::BuiltIssue issue = tools::Assemble(files, tools::Rules::kArchive);
   WriteFile(driver::kArchiveFile, tools::ScrambledArchive(issue, baseOffset, kTestKey));
   return {issue.directory, baseOffset, kTestKey};
 }
@@ -191,6 +191,8 @@ int RunToEnd(platform::Platform& pc, const std::vector<std::string>& arguments,
     return e.code;
   }
 }
+
+bool SampleIssueBuilt() { return VELMORAX_SAMPLE_ISSUE != 0; }
 
 std::string CapturedStdout(const std::function<void()>& body) {
   ::testing::internal::CaptureStdout();

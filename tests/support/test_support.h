@@ -90,7 +90,8 @@ tools::StoredFile Picture(const std::string& name, const tools::IndexedImage& im
 // An image whose pixel at (x, y) is `pattern(x, y)`.
 tools::IndexedImage Image(int width, int height, std::uint8_t (*pattern)(int x, int y));
 
-// Builds the files into VELMORAX.DAT in the current folder (general rules).
+// Builds the files into VELMORAX.DAT in the current folder (the directory's own rules only: a
+// test archive needs none of the entries the reader opens by name).
 driver::ArchiveSettings WriteArchive(const std::vector<tools::StoredFile>& files, std::uint16_t baseOffset = 0);
 
 enum class Mode { kSmall, kExtended };
@@ -116,5 +117,13 @@ int RunToEnd(platform::Platform& pc, const std::vector<std::string>& arguments, 
 
 // A console that captures what the program prints.
 std::string CapturedStdout(const std::function<void()>& body);
+
+// Whether this build carries the sample issue. The tests of its own content
+// (its figures, screens and words) skip with one line in a build of another.
+bool SampleIssueBuilt();
+#define VELMORAX_NEEDS_SAMPLE_ISSUE()                                      \
+  if (!::vmx::testing::SampleIssueBuilt())                                 \
+  GTEST_SKIP() << "checks the sample issue's content; this build carries " \
+                  "another issue"
 
 }  // namespace vmx::testing

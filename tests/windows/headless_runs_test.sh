@@ -97,8 +97,10 @@ for folder in "$scratch"/native/*; do
     failed=$((failed + 1))
   fi
 done
+# The banner is the issue's own (its manifest names it): the native tour's first line.
+banner=$(head -n 1 "$scratch/native/tour.out")
 case $console in
-  *"PC-s lemezújság"*) passed=$((passed + 1)) ;;
+  *"$banner"*) passed=$((passed + 1)) ;;
   *)
     echo "console: the banner did not reach the terminal in UTF-8:"
     echo "$console" | head -n 3

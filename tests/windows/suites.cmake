@@ -11,6 +11,7 @@ add_library(velmorax_test_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/gol
                                          ${CMAKE_CURRENT_SOURCE_DIR}/support/test_support.cpp)
 target_link_libraries(velmorax_test_support PUBLIC velmorax_driver velmorax_builder GTest::gtest)
 velmorax_target(velmorax_test_support)
+target_compile_definitions(velmorax_test_support PRIVATE VELMORAX_SAMPLE_ISSUE=${VELMORAX_SAMPLE_ISSUE})
 
 function(velmorax_windows_suite name)
   add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)

@@ -25,6 +25,13 @@ void WriteIfChanged(const std::string& path, const std::string& bytes) {
   if (!out) throw BuildError(path + ": cannot write");
 }
 
+Rules RulesNamed(const std::string& name) {
+  if (name == "issue") return Rules::kIssue;
+  if (name == "general") return Rules::kGeneral;
+  if (name == "archive") return Rules::kArchive;
+  throw BuildError("--rules is issue, general or archive, not '" + name + "'");
+}
+
 }  // namespace
 
 int RunBuildCommand(const std::vector<std::string>& args) {
@@ -33,7 +40,7 @@ int RunBuildCommand(const std::vector<std::string>& args) {
   if (args.size() % 2 != 0 || !options.contains("--manifest") || !options.contains("--archive") ||
       !options.contains("--directory-source")) {
     std::cerr << "usage: build --manifest FILE --archive FILE --directory-source FILE [--key N] [--base-offset N]"
-                 " [--rules issue|general]\n";
+                 " [--rules issue|general|archive]\n";
     return 2;
   }
   try {
@@ -44,7 +51,7 @@ int RunBuildCommand(const std::vector<std::string>& args) {
     text << in.rdbuf();
     const std::string base = std::filesystem::path(manifestPath).parent_path().string();
     const std::vector<StoredFile> files = MakeStoredFiles(ParseManifest(text.str(), manifestPath), base);
-    const Rules rules = options["--rules"] == "general" ? Rules::kGeneral : Rules::kIssue;
+    const Rules rules = RulesNamed(options["--rules"]);
     const BuiltIssue issue = Assemble(files, rules);
     const auto key = static_cast<std::uint8_t>(std::stoul(options["--key"], nullptr, 0));
     const auto baseOffset = static_cast<std::uint16_t>(std::stoul(options["--base-offset"], nullptr, 0));

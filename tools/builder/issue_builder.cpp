@@ -20,6 +20,15 @@ namespace {
 constexpr std::uint32_t kBookmarkSlot = 10000;
 constexpr std::uint32_t kLongestBookmarkPage = 1177;
 constexpr std::size_t kIssueEntries = 57;
+constexpr const char* kEightDotThree =
+    "a stored name is an 8.3 name: 1 to 8 capitals, digits or _ - !, a dot and a three-character extension";
+constexpr const char* kGeneralRules =
+    " (that is the sample issue's composition: an issue of your own builds with -DVELMORAX_ISSUE_RULES=general,"
+    " or the builder's --rules general)";
+// The files the reader opens by name, whatever issue it carries.
+constexpr const char* kRequiredNames[] = {"FOMENU.TXT",  "PROGRAM.TXT", "BOOKMARK.TXT", "SEARCH.TXT",
+                                          "MENUKEP.PCX", "KILEP.PCX",   "ORBFACE.PCX"};
+constexpr const char* kButtons[] = {"BACK", "MENU", "BAL", "JOBB", "SAVE", "DOS", "HELP"};
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -50,6 +59,7 @@ std::vector<ManifestEntry> ParseManifest(const std::string& text, const std::str
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
+    if (line.starts_with("@")) continue;
     if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
     std::istringstream words(line);
     ManifestEntry e;
@@ -82,6 +92,36 @@ std::vector<ManifestEntry> ParseManifest(const std::string& text, const std::str
     entries.push_back(std::move(e));
   }
   return entries;
+}
+
+std::vector<ManifestSetting> ParseManifestSettings(const std::string& text, const std::string& origin) {
+  std::vector<ManifestSetting> settings;
+  std::istringstream in(text);
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (!line.starts_with("@")) continue;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string where = origin + ":" + std::to_string(number);
+    std::istringstream words(line.substr(1));
+    ManifestSetting setting;
+    setting.line = number;
+    words >> setting.key;
+    if (setting.key == "banner") {
+      // The banner is the rest of the line as it stands, a "#" included.
+      std::getline(words >> std::ws, setting.value);
+      while (!setting.value.empty() && setting.value.back() == ' ') setting.value.pop_back();
+    } else if (setting.key == "icon") {
+      words >> setting.value;
+    } else if (setting.key == "tune") {
+      words >> setting.value >> setting.source;
+      if (setting.source.empty()) throw BuildError(where + ": a tune is @tune NAME.mod SCORE");
+    } else {
+      throw BuildError(where + ": unknown setting '@" + setting.key + "' (@banner, @icon or @tune)");
+    }
+    if (setting.value.empty()) throw BuildError(where + ": @" + setting.key + " needs its value");
+    settings.push_back(std::move(setting));
+  }
+  return settings;
 }
 
 StoredFile MakeStoredFile(const ManifestEntry& entry, const std::string& baseFolder) {
@@ -150,7 +190,7 @@ BuiltIssue Assemble(const std::vector<StoredFile>& files, Rules rules) {
   BuiltIssue issue;
   for (const StoredFile& f : files) {
     archive::DirectoryEntry e;
-    if (f.name.size() > Name12::kMax) throw BuildError(f.name + ": a stored name has at most 12 characters");
+    if (f.name.size() > Name12::kMax) throw BuildError(f.name + ": " + kEightDotThree);
     e.name = Name12(f.name);
     e.offset = static_cast<std::uint32_t>(issue.archive.size());
     e.size = static_cast<std::uint32_t>(f.bytes.size());
@@ -177,24 +217,35 @@ void CheckDirectory(const archive::ArchiveDirectory& directory, Rules rules) {
         name.find('.', dot + 1) == std::string::npos && std::all_of(name.begin(), name.end(), [](char c) {
           return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '!' || c == '.';
         });
-    if (!plainName) fail("the name must be an upper-case 8.3 name with a three-character extension");
+    if (!plainName) fail(kEightDotThree);
     if (!seen.insert(name).second) fail("the name is used twice");
     if (e.offset != expectedOffset) fail("does not start where the entry before it ends");
     expectedOffset += e.size;
     if (Type(name) != "TXT" && e.pageCount != 0) fail("only pages have a page count");
     if (name == "SEARCH.TXT" && i != directory.Count()) fail("SEARCH.TXT must be the last entry");
     if (name == "BOOKMARK.TXT" && e.size < kLongestBookmarkPage) {
-      fail("BOOKMARK.TXT must own a slot that holds the longest bookmark page (1177 bytes)");
+      fail(
+          "the bookmark page is written into its slot, which must hold the longest one (1177 bytes): give it"
+          " size=10000 in the manifest");
     }
     if (name == "BOOKMARK.TXT" && rules == Rules::kIssue && e.size != kBookmarkSlot) {
-      fail("BOOKMARK.TXT must own a slot of 10000 bytes");
+      fail("BOOKMARK.TXT must own a slot of 10000 bytes: give it size=10000 in the manifest");
     }
   }
   if (expectedOffset > 0xFFFF0000u) throw BuildError("the archive is too large");
+  if (rules == Rules::kArchive) return;
+
+  const auto need = [&](const std::string& name, const std::string& what) {
+    if (archive::FindEntry(directory, Name12(name)) == 0) throw BuildError("issue: the reader needs " + what + name);
+  };
+  for (const char* name : kRequiredNames) need(name, "");
+  for (const char* button : kButtons) {
+    for (const char* look : {"B_", "K_"}) need(std::string(look) + button + ".PCX", "the button picture ");
+  }
   if (rules == Rules::kGeneral) return;
 
   const auto require = [&](bool ok, const std::string& rule) {
-    if (!ok) throw BuildError("issue: " + rule);
+    if (!ok) throw BuildError("issue: " + rule + kGeneralRules);
   };
   require(directory.Count() == kIssueEntries, "the issue has 57 entries, not " + std::to_string(directory.Count()));
   std::size_t txt = 0, pcx = 0, zip = 0;
@@ -208,16 +259,6 @@ void CheckDirectory(const archive::ArchiveDirectory& directory, Rules rules) {
                                                   std::to_string(txt) + ", " + std::to_string(pcx) + " and " +
                                                   std::to_string(zip));
   require(directory[1].name == "FOMENU.TXT", "the first entry is FOMENU.TXT");
-  require(directory[directory.Count()].name == "SEARCH.TXT", "the last entry is SEARCH.TXT");
-  for (const char* name : {"PROGRAM.TXT", "BOOKMARK.TXT", "MENUKEP.PCX", "KILEP.PCX", "ORBFACE.PCX"}) {
-    require(archive::FindEntry(directory, Name12(name)) != 0, std::string("the issue needs ") + name);
-  }
-  for (const char* button : {"BACK", "MENU", "BAL", "JOBB", "SAVE", "DOS", "HELP"}) {
-    for (const char* look : {"B_", "K_"}) {
-      const std::string name = std::string(look) + button + ".PCX";
-      require(archive::FindEntry(directory, Name12(name)) != 0, "the issue needs the button picture " + name);
-    }
-  }
 }
 
 std::vector<std::uint8_t> ScrambledArchive(const BuiltIssue& issue, std::uint16_t baseOffset, std::uint8_t key) {

@@ -13,7 +13,14 @@ StoredPage PageFromSource(std::string_view text, const std::string& origin) {
   int line = 1;
   int column = 1;
   for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
     const char32_t cp = DecodeUtf8(text, i);
+    if (cp == 0xFFFD && text.substr(at, 3) != "\xEF\xBF\xBD") {
+      char code[8];
+      std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(text[at]));
+      throw BuildError(origin + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                       ": the file is not UTF-8 text (byte " + code + " here); save it as UTF-8");
+    }
     if (cp == U'\r') continue;  // line ends are the archive's own
     if (cp == U'\n') {
       page.bytes.push_back(13);

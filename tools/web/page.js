@@ -6,7 +6,6 @@
 (function () {
   var folder = '/velmorax';
   var issue = '/issue';
-  var issueFiles = ['VELMORAX.DAT', 'vmx97_1.mod', 'vmx97_2.mod'];
   // What the magazine writes and reads again at its next start; anything
   // else it writes is for the reader, and leaves the page as a download.
   var keptFiles = ['VELMORAX.CFG', 'SOUND.CFG'];
@@ -23,6 +22,14 @@
 
   if (words) Module['arguments'] = [words];
 
+  // The issue's files as the build placed them: the archive and the tunes
+  // its manifest names.
+  function issueFiles() {
+    return FS.readdir(issue).filter(function (name) {
+      return name !== '.' && name !== '..';
+    });
+  }
+
   function baseName(path) {
     return path.slice(path.lastIndexOf('/') + 1);
   }
@@ -38,7 +45,7 @@
   // The issue is copied into the folder on the first visit (and again when
   // a newer issue is served), as the desktop launcher does.
   function placeIssue() {
-    issueFiles.forEach(function (name) {
+    issueFiles().forEach(function (name) {
       var fresh = FS.readFile(issue + '/' + name);
       var at = folder + '/' + name;
       var stored = null;
@@ -163,7 +170,7 @@
     var kept = [];
     names.forEach(function (name) {
       var at = folder + '/' + name;
-      if (issueFiles.indexOf(name) >= 0 || !FS.analyzePath(at).exists) return;
+      if (issueFiles().indexOf(name) >= 0 || !FS.analyzePath(at).exists) return;
       if (keptFiles.indexOf(name.toUpperCase()) >= 0) {
         kept.push(name);
         return;
