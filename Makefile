@@ -2,6 +2,11 @@
 # Both install the Debian packages the build needs when they are missing.
 
 PRESET := $(if $(CI),ci,default)
+# The issue every build carries: the sample's by default, another one with
+# `make run MANIFEST=path/manifest.txt`, which is built under the general rules.
+MANIFEST ?= issue/manifest.txt
+RULES ?= $(if $(filter $(abspath issue/manifest.txt),$(abspath $(MANIFEST))),issue,general)
+ISSUE := -DVELMORAX_MANIFEST=$(abspath $(MANIFEST)) -DVELMORAX_ISSUE_RULES=$(RULES)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libzip-dev \
             libsdl2-image-dev unzip xvfb x11-apps x11-utils xdotool openbox libgtest-dev libgmock-dev \
@@ -59,7 +64,7 @@ browser-deps: deps
 	fi
 
 build: deps
-	cmake --preset $(PRESET) >/dev/null
+	cmake --preset $(PRESET) $(ISSUE) >/dev/null
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
 # The Windows reader, cross-built with the libraries made from Debian's
@@ -102,10 +107,10 @@ test: build web browser-deps windows package
 	$(MAKE) --no-print-directory format-check
 	ctest --preset $(PRESET) -j $(JOBS)
 	$(MAKE) --no-print-directory windows-suites
-	cmake --preset sanitize >/dev/null
+	cmake --preset sanitize $(ISSUE) >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
-	cmake --preset tsan >/dev/null
+	cmake --preset tsan $(ISSUE) >/dev/null
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz-smoke
@@ -139,7 +144,7 @@ web: build
 
 # A clang build folder of its own with the fuzz targets and their seeds.
 fuzz-build: deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORAX_FUZZ=ON \
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORAX_FUZZ=ON $(ISSUE) \
 	  $(if $(CI),-DVELMORAX_WERROR=ON) >/dev/null
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZ_TARGETS) fuzz_seeds
 

@@ -3,6 +3,7 @@
 // the platform it runs on.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct ArchiveSettings {
   archive::ArchiveDirectory directory;
   std::uint16_t baseOffset = 0;
   std::uint8_t key = 0;
+  // The stored files' CRC-32s as built; without them only the length is compared.
+  std::span<const std::uint32_t> checksums = {};
 };
 
 // The whole run, from the first start-up step to the exit code. `arguments`

@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
   }
   try {
     platform::Platform pc(settings.settings, platform::MakeBackend(settings.settings));
-    const driver::ArchiveSettings archive{archive::IssueDirectory(), archive::kBaseOffset, archive::kArchiveKey};
+    const driver::ArchiveSettings archive{archive::IssueDirectory(), archive::kBaseOffset, archive::kArchiveKey,
+                                          archive::IssueChecksums()};
     return driver::RunMagazine(pc, std::vector<std::string>(argv + 1, argv + argc), archive);
   } catch (const ProgramExit& e) {
     if (!e.diagnostic.empty()) std::fprintf(stderr, "velmorax: %s\n", e.diagnostic.c_str());

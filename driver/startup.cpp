@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "archive/archive_check.h"
 #include "archive/directory.h"
 #include "archive/export.h"
 #include "common/code_page.h"
@@ -29,9 +30,15 @@ archive::DosBuffer AllocateBuffer(Magazine& m) {
   return {at, memory.Bytes(at, archive::kBufferBytes)};
 }
 
-void OpenArchive(Magazine& m) {
+void OpenArchive(Magazine& m, const ArchiveSettings& archive) {
   m.store.file = platform::DosFile::Open(kArchiveFile, platform::DosFile::Access::kReadWrite);
   if (!m.store.file) FatalError(m.g.screen, kFatalNoArchive);
+  // Another issue's archive, or a damaged one, is read as it is; the reader
+  // is only told why the pages may look wrong.
+  const archive::ArchiveIdentity built{archive.directory, archive.baseOffset, archive.key, archive.checksums};
+  if (const auto mismatch = archive::ArchiveMismatch(*m.store.file, built)) {
+    std::fprintf(stderr, "velmorax: %s\n", mismatch->c_str());
+  }
 }
 
 // Only the first parameter counts; the words may stand anywhere in it.
@@ -73,7 +80,7 @@ void StartUp(Magazine& m, const std::vector<std::string>& arguments, const Archi
   m.store.xms.driver = &m.pc.Xms();
 
   if (!graphics::DetectVesa(m.g.screen)) FatalError(m.g.screen, kFatalNoVesa);
-  OpenArchive(m);
+  OpenArchive(m, archive);
   m.pc.SetBreakChecking(false);
   m.g.pointer.shape = 1;
   m.store.transferBuffer = AllocateBuffer(m);

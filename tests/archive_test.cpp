@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "archive/archive_check.h"
 #include "archive/directory.h"
 #include "archive/export.h"
 #include "archive/markup_walker.h"
@@ -323,6 +326,55 @@ TEST_F(ExportFixture, EveryArticleButTheBookmarkPage) {
   EXPECT_EQ(Exported("SEARCH.TXT"), "3");
   EXPECT_FALSE(fs::exists("BOOKMARK.TXT"));
   EXPECT_FALSE(fs::exists("P.PCX"));
+}
+
+// The archive the reader was built with, as a run can leave it, against
+// another issue's, a cut one and one with a changed page.
+TEST(ArchiveCheck, TheLengthAndTheFrontsChecksumsTellAnotherArchive) {
+  testing::ScratchFolder folder;
+  const std::vector<tools::StoredFile> files = {testing::Page("FOMENU.TXT", "Menü\nsor\n"),
+                                                testing::Raw("BIG.PCX", Pattern(kCheckedFrontBytes, 3)),
+                                                testing::Raw("BOOKMARK.TXT", std::vector<std::uint8_t>(1200, 26)),
+                                                testing::Page("SEARCH.TXT", "Keresés\nsemmi\n")};
+  const tools::BuiltIssue issue = tools::Assemble(files, tools::Rules::kArchive);
+  std::vector<std::uint32_t> checksums;
+  for (const DirectoryEntry& e : issue.directory.entries) {
+    checksums.push_back(static_cast<std::uint32_t>(crc32(0, issue.archive.data() + e.offset, e.size)));
+  }
+  const std::vector<std::uint8_t> built = tools::ScrambledArchive(issue, 2, testing::kTestKey);
+  const std::uint32_t search = 2 + issue.directory[4].offset;
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<std::uint8_t>&)> change;
+    std::string mismatch;
+  };
+  const Case cases[] = {
+      {"as built", [](auto&) {}, ""},
+      {"cut by a small-memory exit", [&](auto& a) { a.resize(search + 2); }, ""},
+      {"with bookmarks written", [&](auto& a) { a[2 + issue.directory[3].offset] ^= 0x40; }, ""},
+      {"a byte longer", [](auto& a) { a.push_back(0); },
+       "VELMORAX.DAT has " + std::to_string(built.size() + 1) + " bytes, the archive this program was built for " +
+           std::to_string(built.size()) + ": it is not that archive"},
+      {"cut short", [&](auto& a) { a.resize(search + 1); },
+       "VELMORAX.DAT has " + std::to_string(search + 1) + " bytes, the archive this program was built for " +
+           std::to_string(built.size()) + ": it is not that archive"},
+      {"with a changed menu", [](auto& a) { a[2 + 3] ^= 1; },
+       "VELMORAX.DAT: the stored file FOMENU.TXT is not the one this program was built with"},
+      // Beyond the front the check does not read, so that the start stays quick.
+      {"with a changed picture", [&](auto& a) { a[2 + issue.directory[2].offset] ^= 1; }, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> bytes = built;
+    c.change(bytes);
+    testing::WriteFile("VELMORAX.DAT", bytes);
+    auto file = platform::DosFile::Open("VELMORAX.DAT", platform::DosFile::Access::kRead);
+    ASSERT_TRUE(file);
+    file->Seek(1);
+    const auto mismatch = ArchiveMismatch(*file, {issue.directory, 2, testing::kTestKey, checksums});
+    EXPECT_EQ(mismatch.value_or(""), c.mismatch) << c.what;
+    // Extended memory is filled from where the file stands after the check.
+    EXPECT_EQ(file->Position(), 1u) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "common/code_page.h"
 #include "common/program_exit.h"
@@ -10,6 +12,7 @@
 #include "driver/fatal.h"
 #include "driver/usage.h"
 #include "platform/close_signal.h"
+#include "tests/support/golden.h"
 #include "tests/support/test_support.h"
 #ifdef VELMORAX_READER
 #include "tests/support/background.h"
@@ -214,6 +217,37 @@ TEST_F(DriverFixture, AStopFromOutsideEndsLikeAConfirmedExit) {
     platform::ClearCloseSignal();
     EXPECT_EQ(code, 0) << signal;
     EXPECT_EQ(fs::file_size("VELMORAX.CFG"), 772u) << signal;
+  }
+}
+
+// Another archive in the folder is read as it is, after one line on standard error;
+// the right one is read as if nothing had been checked.
+TEST_F(DriverFixture, AnArchiveThatIsNotTheBuiltOneIsNamedAndRead) {
+  const auto leaveAfter = [](const std::string& shot) { return "key Enter\nshot " + shot + "\nkey Esc\nkey i\n"; };
+  ASSERT_EQ(RunWith(leaveAfter("unchecked")).code, 0);
+  for (const bool same : {true, false}) {
+    std::vector<std::uint32_t> checksums;
+    for (const archive::DirectoryEntry& e : archive.directory.entries) {
+      std::vector<std::uint8_t> bytes = ReadFile(kArchiveFile);
+      bytes = {bytes.begin() + archive.baseOffset + e.offset, bytes.begin() + archive.baseOffset + e.offset + e.size};
+      archive::Scramble(bytes, archive.key);
+      checksums.push_back(same ? static_cast<std::uint32_t>(crc32(0, bytes.data(), e.size)) : 0);
+    }
+    archive.checksums = checksums;
+    ::testing::internal::CaptureStderr();
+    const Run run = RunWith(leaveAfter("checked"));
+    // The sound settings may have a line of their own; the archive's lines are this test's.
+    std::istringstream errors(::testing::internal::GetCapturedStderr());
+    std::string archiveLines;
+    for (std::string line; std::getline(errors, line);) {
+      if (line.starts_with("velmorax: VELMORAX.DAT")) archiveLines += line + "\n";
+    }
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(run.console.ends_with(Banner() + "\n\n")) << run.console;
+    EXPECT_EQ(
+        archiveLines,
+        same ? "" : "velmorax: VELMORAX.DAT: the stored file FOMENU.TXT is not the one this program was built with\n");
+    EXPECT_TRUE(testing::SamePicture("checked.png", "unchecked.png")) << same;
   }
 }
 
