@@ -4,6 +4,8 @@
 //   extract NAME    the stored file, descrambled, to standard output
 //   verify          the archive file in the current folder against the directory
 //   html DIR        the issue as a static website in DIR
+//   preview MANIFEST NAME [PAGE] OUT.png   one page (or picture) drawn from the sources
+//   preview MANIFEST FOLDER                every page and picture of the issue
 
 #include <zlib.h>
 
@@ -15,6 +17,8 @@
 
 #include "archive/issue_directory.h"
 #include "tools/builder/build_command.h"
+#include "tools/builder/build_error.h"
+#include "tools/builder/preview.h"
 #include "tools/site/site.h"
 
 namespace {
@@ -89,6 +93,35 @@ int Verify() {
   return wrong == 0 ? 0 : 1;
 }
 
+// Names on the command line may be written in small letters, as in links,
+// and a page's name without its extension.
+std::string StoredName(std::string name) {
+  for (char& c : name) c = static_cast<char>(vmx::archive::UpperCaseByte(static_cast<std::uint8_t>(c)));
+  return name.find('.') == std::string::npos ? name + ".TXT" : name;
+}
+
+int Preview(const std::vector<std::string>& args) {
+  try {
+    const vmx::tools::IssuePreview issue(args[0]);
+    if (args.size() == 2) {
+      const auto written = issue.DrawAll(args[1]);
+      std::cout << written.size() << " previews in " << args[1] << "\n";
+      return 0;
+    }
+    unsigned long page = 1;
+    if (args.size() == 4) {
+      std::size_t used = 0;
+      page = std::stoul(args[2], &used);
+      if (used != args[2].size() || page == 0 || page > 65535) throw vmx::tools::BuildError("the page is 1 or more");
+    }
+    issue.Draw(StoredName(args[1]), static_cast<std::uint16_t>(page), args.back());
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "velmorax-issue: " << e.what() << "\n";
+    return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,6 +133,8 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[0] == "html") {
     return vmx::site::WriteSite(args[1], IssueDirectory(), vmx::archive::kBaseOffset, vmx::archive::kArchiveKey);
   }
-  std::cerr << "usage: velmorax-issue build ... | list | extract NAME | verify | html DIR\n";
+  if (args.size() >= 3 && args.size() <= 5 && args[0] == "preview") return Preview({args.begin() + 1, args.end()});
+  std::cerr << "usage: velmorax-issue build ... | list | extract NAME | verify | html DIR |\n"
+               "       preview MANIFEST NAME [PAGE] OUT.png | preview MANIFEST FOLDER\n";
   return 2;
 }
