@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/frame.h"
 #include "tests/support/test_support.h"
+#include "tools/builder/build_command.h"
 #include "tools/builder/build_error.h"
 #include "tools/builder/issue_builder.h"
+#include "tools/builder/issue_check.h"
 #include "tools/builder/page_source.h"
 #include "tools/builder/pcx_encoder.h"
 #include "tools/builder/zip_maker.h"
@@ -255,6 +258,133 @@ TEST(Archive, EntriesFollowEachOtherScrambled) {
   EXPECT_EQ(file, expected);
   const std::string source = DirectorySource(issue, "m");
   EXPECT_NE(source.find("{Name12(\"B.PCX\"), 3, 2, 0}"), std::string::npos);
+}
+
+// A small issue on disk whose article A.TXT each case writes: the menu, a
+// background, pictures to place and to show, and an attachment folder.
+class CheckFixture : public ::testing::Test {
+ protected:
+  testing::ScratchFolder folder;
+
+  void SetUp() override {
+    fs::create_directories("issue/att");
+    std::ofstream("issue/att/README.TXT") << "olvass el\n";
+    std::ofstream("issue/tune.score") << "";
+    std::ofstream("issue/menu.txt") << "Menü\n∩'A.TXT'Cikk∩∩\n";
+    // A picture like the background but for its palette.
+    platform::Frame own{8, 8, std::vector<std::uint8_t>(64, 1), {}};
+    own.palette[1] = {200, 10, 10};
+    ASSERT_TRUE(platform::WriteIndexedPng("issue/own.png", own));
+  }
+
+  std::vector<std::string> Check(const std::string& article, const std::string& extra = "") {
+    std::ofstream("issue/a.txt") << article;
+    std::ofstream("issue/manifest.txt") << "@icon own.png\n@tune vmx97_1.mod tune.score\n"
+                                           "@tune vmx97_2.mod tune.score\n"
+                                           "FOMENU.TXT page menu.txt\n"
+                                           "A.TXT page a.txt\n"
+                                           "MENUKEP.PCX picture solid:640x480:0\n"
+                                           "WIDE.PCX picture solid:100x10:1\n"
+                                           "ODD.PCX picture solid:300x200:1\n"
+                                           "LOW.PCX picture solid:320x200:1\n"
+                                           "OWN.PCX picture own.png\n"
+                                           "ATT.ZIP zip att\n"
+                                        << extra;
+    std::vector<std::string> found;
+    for (const Finding& f : CheckIssue(ScratchIssue("issue/manifest.txt"))) found.push_back(Describe(f));
+    return found;
+  }
+};
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST_F(CheckFixture, EveryMistakeThatWouldShowBrokenIsNamedWhereItIs) {
+  struct Case {
+    std::string article;
+    std::string finding;  // empty: the page is right
+  };
+  const std::string link = "∩'FOMENU.TXT'x∩∩";
+  const Case cases[] = {
+      {"Cím\nsor ∩'A.TXT:2'és∩∩ ∩'_exit'...∩∩ ∩'LOW.PCX'kép∩∩ ∩\"WIDE.PCX\" " + Repeat("x", 62) + "\n", ""},
+      {"Cím\nelőtte ∩'nope.txt'x∩∩\n",
+       "issue/a.txt:2:8: error: a link to NOPE.TXT, which the issue does not store: add it to the manifest or "
+       "correct the name"},
+      {"Cím\n\n  ∩'FOMENU.TXT'x ∩'A.TXT'y∩∩\n",
+       "issue/a.txt:3:3: error: a link without its end: close its text with the escape character twice before the "
+       "next link"},
+      {"Cím\n" + Repeat("sor\n", 17) + "∩'FOMENU.TXT'x\n" + "folytatás\n",
+       "issue/a.txt:19:1: error: a link without its end: close its text with the escape character twice on the same "
+       "page"},
+      {"Cím\n" + Repeat("ő", 78) + "∩1" + "xy\n",
+       "issue/a.txt:2:82: error: the line is 80 cells long; 79 fit on the screen: break it here"},
+      {"Cím\n" + Repeat(link, 51) + "\n",
+       "issue/a.txt:2:" + std::to_string(1 + 16 * 50) +
+           ": error: the page's 51st link: a page keeps 50; move the rest to the next page"},
+      {"Cím\n∩\"nope.pcx\"\n",
+       "issue/a.txt:2:1: error: the picture NOPE.PCX is not stored: add it to the manifest or correct the name"},
+      {"Cím\n" + Repeat(" ", 70) + "∩\"WIDE.PCX\"\n",
+       "issue/a.txt:2:71: error: WIDE.PCX is 100 pixels wide and would cross the right edge from column 70; it fits "
+       "from column 66 or further left"},
+      {"Cím\n∩\"OWN.PCX\"\n",
+       "issue/a.txt:2:1: error: OWN.PCX has a palette of its own, but a picture inside a page is drawn in the "
+       "background's (MENUKEP.PCX): draw it in that palette"},
+      {"Cím\n∩'ODD.PCX'kép∩∩\n",
+       "issue/manifest.txt:8: error: ODD.PCX is shown full-screen but is 300 x 200: a full-screen picture is 640 x "
+       "480, or 320 x 200 for the low-resolution mode"},
+      {Repeat("C", 53) + "\nsor\n",
+       "issue/a.txt:1:53: error: the title has 53 characters; the header shows 52 (the first 51 and the last one): "
+       "shorten it"},
+      {"Cím\n" + Repeat("sor\n", 18) + "\n\n",
+       "issue/a.txt:20:1: warning: page 2 shows nothing: the text ends in empty lines, which make an empty last "
+       "page; remove them unless it is meant"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> found = Check(c.article);
+    EXPECT_EQ(found, c.finding.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.finding}) << c.article;
+  }
+}
+
+TEST_F(CheckFixture, TheIssuesFilesAndSettingsAreChecked) {
+  fs::create_directories("issue/empty");
+  const std::vector<std::string> found =
+      Check("Cím\nsor\n", "@tune vmx97_3.mod missing.score\n@banner Kis Szám “1”\nNONE.ZIP zip empty\n");
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "issue/manifest.txt:12: error: issue/missing.score does not exist",
+                       "issue/manifest.txt:13: error: the banner has a character the magazine's code page lacks",
+                       "issue/manifest.txt:14: error: NONE.ZIP: the attachment folder issue/empty holds no file, so "
+                       "the reader would save an empty ZIP; put the attachment's files in it",
+                   }));
+}
+
+// Errors stop the build before anything is written; warnings are printed and the build goes on.
+TEST_F(CheckFixture, AnErrorStopsTheBuildAndAWarningDoesNot) {
+  struct Case {
+    std::string article;
+    int code;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"Cím\n∩'NOPE.TXT'x∩∩\n", 1, "issue/a.txt:2:1: error: a link to NOPE.TXT"},
+      {"Cím\n" + Repeat("sor\n", 18) + "\n\n", 0, "issue/a.txt:20:1: warning: page 2 shows nothing"},
+  };
+  for (const Case& c : cases) {
+    Check(c.article);
+    ::testing::internal::CaptureStderr();
+    const int code = RunBuildCommand({"--manifest", "issue/manifest.txt", "--archive", "OUT.DAT", "--directory-source",
+                                      "out.cpp", "--rules", "archive"});
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, c.code) << c.article;
+    EXPECT_TRUE(printed.starts_with(c.printed)) << printed;
+    EXPECT_EQ(fs::exists("OUT.DAT"), c.code == 0);
+    fs::remove("OUT.DAT");
+  }
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunCheckCommand({"issue/manifest.txt", "--rules", "general"}), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "velmorax-issue: issue: the reader needs PROGRAM.TXT\n");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "tools/builder/build_command.h"
 
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -8,6 +7,8 @@
 
 #include "tools/builder/build_error.h"
 #include "tools/builder/issue_builder.h"
+#include "tools/builder/issue_check.h"
+#include "tools/builder/scratch_issue.h"
 
 namespace vmx::tools {
 namespace {
@@ -32,6 +33,20 @@ Rules RulesNamed(const std::string& name) {
   throw BuildError("--rules is issue, general or archive, not '" + name + "'");
 }
 
+// The directory's rules, then every page walked; what is found goes to
+// standard error. True when nothing stops the build.
+bool Checked(const ScratchIssue& issue, Rules rules) {
+  CheckDirectory(issue.Directory(), rules);
+  const std::vector<Finding> findings = CheckIssue(issue);
+  for (const Finding& f : findings) std::cerr << Describe(f) << "\n";
+  return !HasErrors(findings);
+}
+
+int Failed(const std::exception& e) {
+  std::cerr << "velmorax-issue: " << e.what() << "\n";
+  return 1;
+}
+
 }  // namespace
 
 int RunBuildCommand(const std::vector<std::string>& args) {
@@ -44,28 +59,35 @@ int RunBuildCommand(const std::vector<std::string>& args) {
     return 2;
   }
   try {
-    const std::string manifestPath = options["--manifest"];
-    std::ifstream in(manifestPath, std::ios::binary);
-    if (!in) throw BuildError(manifestPath + ": cannot read the manifest");
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string base = std::filesystem::path(manifestPath).parent_path().string();
-    const std::vector<StoredFile> files = MakeStoredFiles(ParseManifest(text.str(), manifestPath), base);
-    const Rules rules = RulesNamed(options["--rules"]);
-    const BuiltIssue issue = Assemble(files, rules);
+    const ScratchIssue issue(options["--manifest"]);
+    if (!Checked(issue, RulesNamed(options["--rules"]))) {
+      std::cerr << "velmorax-issue: " << options["--manifest"] << ": the issue has errors; nothing was built\n";
+      return 1;
+    }
     const auto key = static_cast<std::uint8_t>(std::stoul(options["--key"], nullptr, 0));
     const auto baseOffset = static_cast<std::uint16_t>(std::stoul(options["--base-offset"], nullptr, 0));
-    const std::vector<std::uint8_t> archive = ScrambledArchive(issue, baseOffset, key);
+    const std::vector<std::uint8_t> archive = ScrambledArchive(issue.Built(), baseOffset, key);
     WriteIfChanged(options["--archive"], std::string(archive.begin(), archive.end()));
-    WriteIfChanged(options["--directory-source"], DirectorySource(issue, manifestPath));
-  } catch (const BuildError& e) {
-    std::cerr << "velmorax-issue: " << e.what() << "\n";
-    return 1;
+    WriteIfChanged(options["--directory-source"], DirectorySource(issue.Built(), options["--manifest"]));
   } catch (const std::exception& e) {
-    std::cerr << "velmorax-issue: " << e.what() << "\n";
-    return 1;
+    return Failed(e);
   }
   return 0;
+}
+
+int RunCheckCommand(const std::vector<std::string>& args) {
+  if ((args.size() != 1 && args.size() != 3) || (args.size() == 3 && args[1] != "--rules")) {
+    std::cerr << "usage: check MANIFEST [--rules issue|general]\n";
+    return 2;
+  }
+  try {
+    const ScratchIssue issue(args[0]);
+    const bool ok = Checked(issue, RulesNamed(args.size() == 3 ? args[2] : "general"));
+    if (ok) std::cout << args[0] << ": " << issue.Directory().Count() << " entries, no errors\n";
+    return ok ? 0 : 1;
+  } catch (const std::exception& e) {
+    return Failed(e);
+  }
 }
 
 }  // namespace vmx::tools

@@ -1,5 +1,6 @@
 #pragma once
-// `build`: manifest in, archive file and directory source out.
+// `build`: manifest in, the issue checked, archive file and directory source
+// out. `check`: the same check alone.
 
 #include <string>
 #include <vector>
@@ -10,5 +11,7 @@ namespace vmx::tools {
 // --directory-source OUT.cpp --key K --base-offset B [--rules issue|general|archive].
 // Returns the exit code; messages go to standard error.
 int RunBuildCommand(const std::vector<std::string>& args);
+// Arguments after the word `check`: MANIFEST [--rules issue|general].
+int RunCheckCommand(const std::vector<std::string>& args);
 
 }  // namespace vmx::tools

@@ -3,6 +3,7 @@
 //   list            index, name, offset, size, page count of every entry
 //   extract NAME    the stored file, descrambled, to standard output
 //   verify          the archive file in the current folder against the directory
+//   check MANIFEST  every mistake of the issue that would show broken
 //   html DIR        the issue as a static website in DIR
 //   preview MANIFEST NAME [PAGE] OUT.png   one page (or picture) drawn from the sources
 //   preview MANIFEST FOLDER                every page and picture of the issue
@@ -102,9 +103,9 @@ std::string StoredName(std::string name) {
 
 int Preview(const std::vector<std::string>& args) {
   try {
-    const vmx::tools::IssuePreview issue(args[0]);
+    const vmx::tools::ScratchIssue issue(args[0]);
     if (args.size() == 2) {
-      const auto written = issue.DrawAll(args[1]);
+      const auto written = vmx::tools::DrawAllPreviews(issue, args[1]);
       std::cout << written.size() << " previews in " << args[1] << "\n";
       return 0;
     }
@@ -114,7 +115,7 @@ int Preview(const std::vector<std::string>& args) {
       page = std::stoul(args[2], &used);
       if (used != args[2].size() || page == 0 || page > 65535) throw vmx::tools::BuildError("the page is 1 or more");
     }
-    issue.Draw(StoredName(args[1]), static_cast<std::uint16_t>(page), args.back());
+    vmx::tools::DrawPreview(issue, StoredName(args[1]), static_cast<std::uint16_t>(page), args.back());
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "velmorax-issue: " << e.what() << "\n";
@@ -133,8 +134,9 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[0] == "html") {
     return vmx::site::WriteSite(args[1], IssueDirectory(), vmx::archive::kBaseOffset, vmx::archive::kArchiveKey);
   }
+  if (!args.empty() && args[0] == "check") return vmx::tools::RunCheckCommand({args.begin() + 1, args.end()});
   if (args.size() >= 3 && args.size() <= 5 && args[0] == "preview") return Preview({args.begin() + 1, args.end()});
-  std::cerr << "usage: velmorax-issue build ... | list | extract NAME | verify | html DIR |\n"
+  std::cerr << "usage: velmorax-issue build ... | check MANIFEST | list | extract NAME | verify | html DIR |\n"
                "       preview MANIFEST NAME [PAGE] OUT.png | preview MANIFEST FOLDER\n";
   return 2;
 }

@@ -1,30 +1,20 @@
 #include "tools/builder/preview.h"
 
-#include <unistd.h>
-
-#include <fstream>
-#include <memory>
-#include <random>
 #include <span>
 
 #include "archive/directory.h"
 #include "common/program_exit.h"
-#include "driver/magazine.h"
 #include "graphics/palette.h"
 #include "graphics/pcx.h"
 #include "platform/frame.h"
 #include "platform/headless/headless_backend.h"
 #include "tools/builder/build_error.h"
-#include "tools/builder/issue_builder.h"
 #include "viewer/history.h"
 
 namespace vmx::tools {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The key does not matter to a preview; the archive never leaves its folder.
-constexpr std::uint8_t kPreviewKey = 0;
 
 std::string LowerStem(std::string_view name) {
   std::string stem(name.substr(0, name.find('.')));
@@ -44,77 +34,20 @@ bool FullScreenSized(std::span<const std::uint8_t> pcx) {
 
 }  // namespace
 
-struct IssuePreview::Built {
-  archive::ArchiveDirectory directory;
-  std::vector<std::uint8_t> plain;  // the stored files one after another
-  fs::path folder;  // holds the archive while the preview lives
-  fs::path archive;
-
-  ~Built() {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  }
-};
-
-IssuePreview::IssuePreview(const fs::path& manifest) : built_(new Built) {
-  std::unique_ptr<Built> owner(built_);
-  const std::string text = [&] {
-    std::ifstream in(manifest, std::ios::binary);
-    if (!in) throw BuildError(manifest.string() + ": cannot read the manifest");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }();
-  const std::vector<StoredFile> files =
-      MakeStoredFiles(ParseManifest(text, manifest.string()), manifest.parent_path().string());
-  const BuiltIssue issue = Assemble(files, Rules::kArchive);
-  built_->directory = issue.directory;
-  built_->plain = issue.archive;
-  std::random_device random;
-  built_->folder =
-      fs::temp_directory_path() / ("velmorax-preview-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
-  fs::create_directories(built_->folder);
-  built_->archive = built_->folder / driver::kArchiveFile;
-  const std::vector<std::uint8_t> bytes = ScrambledArchive(issue, 0, kPreviewKey);
-  std::ofstream out(built_->archive, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw BuildError(built_->archive.string() + ": cannot write");
-  owner.release();
-}
-
-IssuePreview::~IssuePreview() { delete built_; }
-
-void IssuePreview::Draw(const std::string& name, std::uint16_t page, const fs::path& png) const {
+void DrawPreview(const ScratchIssue& issue, const std::string& name, std::uint16_t page, const fs::path& png) {
   const Name12 stored(name);
-  if (name.size() > Name12::kMax || archive::FindEntry(built_->directory, stored) == 0) {
+  if (name.size() > Name12::kMax || archive::FindEntry(issue.Directory(), stored) == 0) {
     throw BuildError(name + ": the issue stores no file of that name");
   }
-  // A headless PC without a mouse, so that no pointer covers the page; the
-  // archive is read from its file, as in small-memory mode.
-  platform::Settings settings;
-  settings.video = platform::VideoBackend::kHeadless;
-  settings.audio = platform::AudioOutput::kNone;
-  settings.mousePresent = false;
-  settings.xmsLargestFreeKb.reset();
-  platform::Platform pc(settings, std::make_unique<platform::HeadlessBackend>(std::vector<platform::ScriptLine>{},
-                                                                              built_->folder.string()));
-  driver::Magazine m(pc);
-  archive::Store& store = m.store;
-  store.directory = built_->directory;
-  store.key = kPreviewKey;
-  store.memory = &pc.Memory();
-  store.xms.driver = &pc.Xms();
-  store.file = platform::DosFile::Open(built_->archive.string(), platform::DosFile::Access::kReadWrite);
-  if (!store.file) throw BuildError(built_->archive.string() + ": cannot open");
-  for (archive::DosBuffer* b : {&store.transferBuffer, &store.pageBuffer}) {
-    const platform::FarPtr at = *pc.Memory().Allocate(archive::kBufferBytes);
-    *b = {at, pc.Memory().Bytes(at, archive::kBufferBytes)};
-  }
+  HeadlessReader reader = issue.OpenReader();
+  driver::Magazine& m = *reader.magazine;
   m.viewer.settings = viewer::DefaultSettings();
   graphics::SetGraphicsMode(m.g.screen);
   graphics::SetTextGrey(m.g.ui, m.viewer.settings.TextGrey());
   if (archive::NameType(stored) == "PCX") {
-    graphics::ShowFullScreenPicture(m.g, store, stored, false);
+    graphics::ShowFullScreenPicture(m.g, m.store, stored, false);
   } else {
-    graphics::ShowFullScreenPicture(m.g, store, Name12("MENUKEP.PCX"), false);
+    graphics::ShowFullScreenPicture(m.g, m.store, Name12("MENUKEP.PCX"), false);
     // Every page but the menu is reached from the menu, so the back button is up.
     if (stored != "FOMENU.TXT") viewer::PushHistory(m.viewer.history, Name12("FOMENU.TXT"), 1, 1);
     std::uint16_t number = page;
@@ -126,26 +59,27 @@ void IssuePreview::Draw(const std::string& name, std::uint16_t page, const fs::p
       if (e.code != kExitScriptEnded) throw BuildError(name + ": " + e.diagnostic);
     }
   }
-  if (!platform::WriteIndexedPng(png.string(), platform::CaptureFrame(pc))) {
+  if (!platform::WriteIndexedPng(png.string(), platform::CaptureFrame(*reader.pc))) {
     throw BuildError(png.string() + ": cannot write");
   }
 }
 
-std::vector<fs::path> IssuePreview::DrawAll(const fs::path& folder) const {
+std::vector<fs::path> DrawAllPreviews(const ScratchIssue& issue, const fs::path& folder) {
   fs::create_directories(folder);
   std::vector<fs::path> written;
-  for (const archive::DirectoryEntry& e : built_->directory.entries) {
-    const std::string name(e.name.View());
-    const std::string type(archive::NameType(e.name).View());
+  const archive::ArchiveDirectory& d = issue.Directory();
+  for (std::size_t i = 1; i <= d.Count(); ++i) {
+    const std::string name(d[i].name.View());
+    const std::string type(archive::NameType(d[i].name).View());
     if (type == "TXT") {
-      const unsigned pages = e.pageCount > 0 ? e.pageCount : 1;
+      const unsigned pages = d[i].pageCount > 0 ? d[i].pageCount : 1;
       for (unsigned p = 1; p <= pages; ++p) {
         written.push_back(folder / (LowerStem(name) + "-" + std::to_string(p) + ".png"));
-        Draw(name, static_cast<std::uint16_t>(p), written.back());
+        DrawPreview(issue, name, static_cast<std::uint16_t>(p), written.back());
       }
-    } else if (type == "PCX" && FullScreenSized(std::span(built_->plain).subspan(e.offset, e.size))) {
+    } else if (type == "PCX" && FullScreenSized(issue.Stored(i))) {
       written.push_back(folder / (LowerStem(name) + ".png"));
-      Draw(name, 0, written.back());
+      DrawPreview(issue, name, 0, written.back());
     }
   }
   return written;

@@ -1,0 +1,294 @@
+#include "tools/builder/issue_check.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "archive/markup_walker.h"
+#include "archive/page_reader.h"
+#include "common/code_page.h"
+
+namespace vmx::tools {
+namespace fs = std::filesystem;
+
+namespace {
+
+using archive::MarkupItem;
+using archive::MarkupItemKind;
+
+constexpr std::size_t kTitleCells = 52;
+constexpr std::uint16_t kLongestLine = 79;  // the 80th cell lies past the screen's right edge
+constexpr int kScreenWidth = 640;
+constexpr int kBodyLeft = 12;
+constexpr int kCellWidth = 8;
+constexpr std::size_t kPaletteBytes = 768;
+constexpr const char* kBackground = "MENUKEP.PCX";
+
+struct PictureShape {
+  int width = 0;
+  int height = 0;
+  std::span<const std::uint8_t> palette;
+};
+
+std::optional<PictureShape> ShapeOf(std::span<const std::uint8_t> pcx) {
+  if (pcx.size() < 128 + kPaletteBytes) return std::nullopt;
+  const auto word = [&](std::size_t at) { return pcx[at] | pcx[at + 1] << 8; };
+  return PictureShape{word(8) - word(4) + 1, word(10) - word(6) + 1, pcx.last(kPaletteBytes)};
+}
+
+std::string Type(std::string_view name) { return std::string(name.substr(name.size() >= 3 ? name.size() - 3 : 0)); }
+
+// What the check knows of the issue while it walks the pages.
+class Checker {
+ public:
+  explicit Checker(const ScratchIssue& issue) : issue_(issue), reader_(issue.OpenReader()) {}
+
+  std::vector<Finding> Run() {
+    CheckSettings();
+    const archive::ArchiveDirectory& d = issue_.Directory();
+    for (std::size_t i = 1; i <= d.Count(); ++i) {
+      const ManifestEntry& entry = issue_.Entries()[i - 1];
+      if (entry.kind == SourceKind::kPage) CheckPage(i);
+      if (entry.kind == SourceKind::kZip) CheckAttachment(entry);
+    }
+    fullScreen_.insert(kBackground);
+    fullScreen_.insert("ORBFACE.PCX");
+    for (const std::string& name : fullScreen_) CheckFullScreen(name);
+    return std::move(findings_);
+  }
+
+ private:
+  std::string Folder() const { return issue_.Manifest().parent_path().string(); }
+  std::string SourcePath(const ManifestEntry& e) const {
+    return (issue_.Manifest().parent_path() / e.source).lexically_normal().generic_string();
+  }
+  std::string ManifestLine(int line) const { return issue_.Manifest().string() + ":" + std::to_string(line); }
+  std::size_t Index(const std::string& name) const { return archive::FindEntry(issue_.Directory(), Name12(name)); }
+  const ManifestEntry& EntryNamed(const std::string& name) const { return issue_.Entries()[Index(name) - 1]; }
+
+  void Add(Severity severity, std::string where, std::string message) {
+    findings_.push_back({severity, std::move(where), std::move(message)});
+  }
+
+  // Line and column of a stored position in the page's source: one character
+  // a byte, and a line end the two bytes CR LF.
+  std::string Place(std::size_t index, std::int32_t position) const {
+    const std::span<const std::uint8_t> bytes = issue_.Stored(index);
+    const std::size_t before = std::min<std::size_t>(static_cast<std::size_t>(std::max(position, 1) - 1), bytes.size());
+    const auto start = bytes.begin();
+    const auto end = start + static_cast<std::ptrdiff_t>(before);
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(start, end, std::uint8_t{13}));
+    const auto lineStart = std::find(std::make_reverse_iterator(end), bytes.rend(), std::uint8_t{10}).base();
+    return SourcePath(issue_.Entries()[index - 1]) + ":" + std::to_string(line) + ":" +
+           std::to_string(end - lineStart + 1);
+  }
+
+  void CheckSettings() {
+    bool icon = false;
+    std::set<std::string> tunes;
+    for (const ManifestSetting& s : issue_.Settings()) {
+      const fs::path path = issue_.Manifest().parent_path() / (s.key == "tune" ? s.source : s.value);
+      if (s.key == "banner") {
+        for (std::size_t i = 0; i < s.value.size();) {
+          if (!CodePageByte(DecodeUtf8(s.value, i))) {
+            Add(Severity::kError, ManifestLine(s.line), "the banner has a character the magazine's code page lacks");
+            break;
+          }
+        }
+        continue;
+      }
+      icon = icon || s.key == "icon";
+      if (s.key == "tune") tunes.insert(s.value);
+      if (!fs::is_regular_file(path))
+        Add(Severity::kError, ManifestLine(s.line), path.generic_string() + " does not exist");
+    }
+    if (!icon)
+      Add(Severity::kError, issue_.Manifest().string(), "no '@icon PICTURE.png' line names the desktop icon's picture");
+    for (const char* tune : {"vmx97_1.mod", "vmx97_2.mod"}) {
+      if (!tunes.contains(tune)) {
+        Add(Severity::kWarning, issue_.Manifest().string(),
+            std::string("no '@tune ") + tune + " SCORE' line: the reader plays " + tune +
+                " and stays silent without it");
+      }
+    }
+  }
+
+  void CheckAttachment(const ManifestEntry& e) {
+    const fs::path folder = issue_.Manifest().parent_path() / e.source;
+    std::error_code error;
+    for (const auto& file : fs::recursive_directory_iterator(folder, error)) {
+      if (file.is_regular_file()) return;
+    }
+    Add(Severity::kError, ManifestLine(e.line),
+        e.name + ": the attachment folder " + folder.lexically_normal().generic_string() +
+            " holds no file, so the reader would save an empty ZIP; put the attachment's files in it");
+  }
+
+  void CheckFullScreen(const std::string& name) {
+    if (Index(name) == 0) return;
+    const auto shape = ShapeOf(issue_.Stored(Index(name)));
+    if (!shape || (shape->width == 640 && shape->height == 480) || (shape->width == 320 && shape->height == 200))
+      return;
+    Add(Severity::kError, ManifestLine(EntryNamed(name).line),
+        name + " is shown full-screen but is " + std::to_string(shape->width) + " x " + std::to_string(shape->height) +
+            ": a full-screen picture is 640 x 480, or 320 x 200 for the low-resolution mode");
+  }
+
+  void CheckLinkTarget(std::size_t index, const MarkupItem& link) {
+    const std::string target(link.name.View());
+    if (target == "_EXIT") return;
+    if (Index(target) == 0) {
+      Add(Severity::kError, Place(index, link.position),
+          "a link to " + target + ", which the issue does not store: add it to the manifest or correct the name");
+    } else if (Type(target) == "PCX") {
+      fullScreen_.insert(target);
+    }
+  }
+
+  void CheckPicture(std::size_t index, const MarkupItem& picture) {
+    const std::string name(picture.name.View());
+    const std::string where = Place(index, picture.position);
+    if (Index(name) == 0) {
+      Add(Severity::kError, where,
+          "the picture " + name + " is not stored: add it to the manifest or correct the name");
+      return;
+    }
+    const auto shape = ShapeOf(issue_.Stored(Index(name)));
+    if (!shape) return;
+    const int x = kBodyLeft + kCellWidth * picture.column;
+    if (x + shape->width > kScreenWidth) {
+      const int lastColumn = (kScreenWidth - kBodyLeft - shape->width) / kCellWidth;
+      Add(Severity::kError, where,
+          name + " is " + std::to_string(shape->width) + " pixels wide and would cross the right edge from column " +
+              std::to_string(picture.column) +
+              (lastColumn >= 0 ? "; it fits from column " + std::to_string(lastColumn) + " or further left"
+                               : "; it is wider than the page"));
+    }
+    const auto background = ShapeOf(issue_.Stored(Index(kBackground)));
+    if (background && !std::ranges::equal(shape->palette, background->palette) && !ownPalette_.contains(name)) {
+      ownPalette_.insert(name);
+      Add(Severity::kError, where,
+          name + " has a palette of its own, but a picture inside a page is drawn in the background's (" + kBackground +
+              "): draw it in that palette");
+    }
+  }
+
+  // Walks every page as the reader lays it out, one after the other as the
+  // next-page step reaches them, so that colours carry over as they do on screen.
+  void CheckPage(std::size_t index) {
+    archive::Store& store = reader_.Store();
+    const std::uint32_t size = issue_.Directory()[index].size;
+    archive::LoadFirstWindowOf(store, index);
+    std::int32_t pos = 1, window = 1;
+    archive::StoredCursor cursor{store, size, pos, window};
+    const String255 title = archive::ReadTitle(cursor);
+    if (title.Length() > kTitleCells) {
+      Add(Severity::kError, SourcePath(issue_.Entries()[index - 1]) + ":1:" + std::to_string(kTitleCells + 1),
+          "the title has " + std::to_string(title.Length()) + " characters; the header shows " +
+              std::to_string(kTitleCells) + " (the first 51 and the last one): shorten it");
+    }
+    std::uint8_t text = archive::kNormalTextColour, link = archive::kNormalTextColour;
+    for (unsigned page = 1;; ++page) {
+      archive::MarkupWalker walker(cursor, archive::MarkupWalk::kPage, text, link);
+      const std::int32_t first = pos;
+      const bool shown = CheckOnePage(index, walker);
+      text = walker.TextColour();
+      link = walker.LinkColour();
+      const bool more = !cursor.AtEnd() && archive::NextPagePossible(pos, size);
+      if (!more && !shown && page > 1 && issue_.Entries()[index - 1].pageCount == std::nullopt) {
+        Add(Severity::kWarning, Place(index, first),
+            "page " + std::to_string(page) +
+                " shows nothing: the text ends in empty lines, which make an empty last "
+                "page; remove them unless it is meant");
+      }
+      if (!more) break;
+      archive::NextPageStep(cursor);
+    }
+  }
+
+  // One page's links, pictures and lines; whether anything is shown on it.
+  bool CheckOnePage(std::size_t index, archive::MarkupWalker& walker) {
+    std::size_t links = 0, pictures = 0;
+    // Stored positions count from 1, so 0 is none.
+    std::int32_t openLink = 0;
+    std::int32_t overLine = 0;  // the first character past the longest line
+    std::uint16_t cells = 0;
+    bool shown = false;
+    const auto endLine = [&] {
+      if (overLine) {
+        Add(Severity::kError, Place(index, overLine),
+            "the line is " + std::to_string(cells) + " cells long; " + std::to_string(kLongestLine) +
+                " fit on the screen: break it here");
+      }
+      overLine = 0;
+    };
+    for (const MarkupItem* it = &walker.Next();; it = &walker.Next()) {
+      switch (it->kind) {
+        case MarkupItemKind::kCharacter:
+          shown = shown || it->byte != ' ';
+          if (it->column >= kLongestLine && !overLine) overLine = it->position;
+          cells = static_cast<std::uint16_t>(it->column + 1);
+          break;
+        case MarkupItemKind::kLineEnd:
+          endLine();
+          break;
+        case MarkupItemKind::kLinkStart:
+          if (++links == archive::kMostLinks + 1) {
+            Add(Severity::kError, Place(index, it->position),
+                "the page's 51st link: a page keeps 50; move the rest to the next page");
+          }
+          if (openLink) {
+            Add(Severity::kError, Place(index, openLink),
+                "a link without its end: close its text with the escape character twice before the next link");
+          }
+          openLink = it->position;
+          CheckLinkTarget(index, *it);
+          break;
+        case MarkupItemKind::kLinkEnd:
+          openLink = 0;
+          break;
+        case MarkupItemKind::kPicture:
+          shown = true;
+          if (++pictures == archive::kMostPictures + 1) {
+            Add(Severity::kError, Place(index, it->position),
+                "the page's 51st picture: a page keeps 50; move the rest to the next page");
+          }
+          CheckPicture(index, *it);
+          break;
+        case MarkupItemKind::kPageFull:
+        case MarkupItemKind::kFileEnd:
+          endLine();
+          if (openLink) {
+            Add(Severity::kError, Place(index, openLink),
+                "a link without its end: close its text with the escape character twice on the same page");
+          }
+          return shown;
+        case MarkupItemKind::kSkipped:
+        case MarkupItemKind::kColour:
+          break;
+      }
+    }
+  }
+
+  const ScratchIssue& issue_;
+  HeadlessReader reader_;
+  std::vector<Finding> findings_;
+  std::set<std::string> fullScreen_;
+  std::set<std::string> ownPalette_;
+};
+
+}  // namespace
+
+std::vector<Finding> CheckIssue(const ScratchIssue& issue) { return Checker(issue).Run(); }
+
+std::string Describe(const Finding& f) {
+  return f.where + (f.severity == Severity::kError ? ": error: " : ": warning: ") + f.message;
+}
+
+bool HasErrors(const std::vector<Finding>& findings) {
+  return std::ranges::any_of(findings, [](const Finding& f) { return f.severity == Severity::kError; });
+}
+
+}  // namespace vmx::tools
