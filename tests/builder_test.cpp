@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/frame.h"
+#include "tests/support/golden.h"
 #include "tests/support/test_support.h"
 #include "tools/builder/build_command.h"
 #include "tools/builder/build_error.h"
@@ -12,6 +13,7 @@
 #include "tools/builder/issue_check.h"
 #include "tools/builder/page_source.h"
 #include "tools/builder/pcx_encoder.h"
+#include "tools/builder/preview.h"
 #include "tools/builder/zip_maker.h"
 
 namespace vmx::tools {
@@ -385,6 +387,43 @@ TEST_F(CheckFixture, AnErrorStopsTheBuildAndAWarningDoesNot) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(RunCheckCommand({"issue/manifest.txt", "--rules", "general"}), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "velmorax-issue: issue: the reader needs PROGRAM.TXT\n");
+}
+
+// The preview of a page is the reader's own screen of it, pixel for pixel:
+// the menu as the reader starts, and an article's second page reached from
+// the menu by a link to it.
+TEST(Preview, APageLooksAsTheReaderShowsIt) {
+  testing::ScratchFolder folder;
+  fs::create_directories("issue");
+  std::ofstream("issue/menu.txt") << "Főmenü\n  ∩\"LOGO.PCX\"\n\n\n  ∩'a.txt:2'Az első cikk∩∩  ∩'PROGRAM.TXT'Súgó∩∩\n";
+  std::ofstream("issue/a.txt") << "Cikk\n" << Repeat("∩1első ∩0oldal\n", 18) << "∩2második∩0 ∩'FOMENU.TXT'menü∩∩\n";
+  std::ofstream("issue/help.txt") << "Súgó\nsegítség\n";
+  std::ofstream("issue/manifest.txt") << [] {
+    std::string m =
+        "FOMENU.TXT page menu.txt\nA.TXT page a.txt\nPROGRAM.TXT page help.txt\n"
+        "BOOKMARK.TXT page help.txt size=2000 pages=0\nMENUKEP.PCX picture solid:640x480:3\n"
+        "KILEP.PCX picture solid:200x80:9\nORBFACE.PCX picture solid:640x480:5\n"
+        "LOGO.PCX picture solid:40x20:7\n";
+    for (const char* button : {"BACK", "MENU", "BAL", "JOBB", "SAVE", "DOS", "HELP"}) {
+      m += std::string("B_") + button + ".PCX picture solid:30x20:11\n";
+      m += std::string("K_") + button + ".PCX picture solid:30x20:12\n";
+    }
+    return m + "SEARCH.TXT page help.txt pages=0\n";
+  }();
+  const ScratchIssue issue("issue/manifest.txt");
+  testing::WriteFile(driver::kArchiveFile, ScrambledArchive(issue.Built(), 0, testing::kTestKey));
+  platform::Settings noMouse;
+  noMouse.mousePresent = false;
+  auto pc = testing::MakePc("key Enter\nshot menu\nkey Enter\nshot article\n", noMouse);
+  const driver::ArchiveSettings archive{issue.Directory(), 0, testing::kTestKey};
+  testing::CapturedStdout([&] { EXPECT_EQ(testing::RunToEnd(*pc, {"nosound"}, archive), 250); });
+
+  DrawPreview(issue, "FOMENU.TXT", 1, "menu-preview.png");
+  DrawPreview(issue, "A.TXT", 2, "article-preview.png");
+  for (const std::string shot : {"menu", "article"}) {
+    EXPECT_TRUE(testing::SamePicture(shot + ".png", shot + "-preview.png")) << shot;
+  }
+  EXPECT_NE(RefusalOf([&] { DrawPreview(issue, "NOPE.TXT", 1, "nope.png"); }), "");
 }
 
 }  // namespace

@@ -32,6 +32,17 @@ bool FullScreenSized(std::span<const std::uint8_t> pcx) {
   return (width == 640 && height == 480) || (width == 320 && height == 200);
 }
 
+// The viewer shows the page and waits for the reader's first key, which a
+// PC without a script never gives.
+void ViewUntilItWaits(driver::Magazine& m, const String255& name, std::uint16_t page) {
+  std::uint16_t link = 0;
+  try {
+    viewer::ViewPage(m.viewer, name, page, link);
+  } catch (const ProgramExit& e) {
+    if (e.code != kExitScriptEnded) throw BuildError(std::string(name.View()) + ": " + e.diagnostic);
+  }
+}
+
 }  // namespace
 
 void DrawPreview(const ScratchIssue& issue, const std::string& name, std::uint16_t page, const fs::path& png) {
@@ -48,16 +59,13 @@ void DrawPreview(const ScratchIssue& issue, const std::string& name, std::uint16
     graphics::ShowFullScreenPicture(m.g, m.store, stored, false);
   } else {
     graphics::ShowFullScreenPicture(m.g, m.store, Name12("MENUKEP.PCX"), false);
-    // Every page but the menu is reached from the menu, so the back button is up.
-    if (stored != "FOMENU.TXT") viewer::PushHistory(m.viewer.history, Name12("FOMENU.TXT"), 1, 1);
-    std::uint16_t number = page;
-    std::uint16_t link = 0;
-    try {
-      viewer::ViewPage(m.viewer, String255(name), number, link);
-    } catch (const ProgramExit& e) {
-      // The viewer waits for the reader's first key: the page is on the screen.
-      if (e.code != kExitScriptEnded) throw BuildError(name + ": " + e.diagnostic);
+    // Every page but the menu is shown as it is reached from the menu, whose
+    // buttons and screen the reader leaves behind.
+    if (stored != "FOMENU.TXT") {
+      ViewUntilItWaits(m, String255("FOMENU.TXT"), 1);
+      viewer::PushHistory(m.viewer.history, Name12("FOMENU.TXT"), 1, 1);
     }
+    ViewUntilItWaits(m, String255(name), page);
   }
   if (!platform::WriteIndexedPng(png.string(), platform::CaptureFrame(*reader.pc))) {
     throw BuildError(png.string() + ": cannot write");
