@@ -180,7 +180,7 @@ TEST(Manifest, ATargetSizeTooSmallNamesTheEntry) {
   entry.size = 10;
   entry.line = 3;
   EXPECT_EQ(RefusalOf([&] { MakeStoredFile(entry, "."); }),
-            "A.TXT (line 3): the page has 23 bytes, more than its size of 10");
+            "A.TXT (line 3): the page has 23 bytes, more than its size of 10: give it size=23 or more, or shorten it");
   ManifestEntry padded = entry;
   padded.size = 30;
   const StoredFile file = MakeStoredFile(padded, ".");

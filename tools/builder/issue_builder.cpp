@@ -136,7 +136,8 @@ StoredFile MakeStoredFile(const ManifestEntry& entry, const std::string& baseFol
         if (entry.size) {
           if (page.bytes.size() > *entry.size) {
             throw BuildError("the page has " + std::to_string(page.bytes.size()) + " bytes, more than its size of " +
-                             std::to_string(*entry.size));
+                             std::to_string(*entry.size) + ": give it size=" + std::to_string(page.bytes.size()) +
+                             " or more, or shorten it");
           }
           // The layout skips the end-of-file byte, so padding shows nothing.
           page.bytes.resize(*entry.size, kEndOfFile);
@@ -157,7 +158,7 @@ StoredFile MakeStoredFile(const ManifestEntry& entry, const std::string& baseFol
         file.bytes.assign(text.begin(), text.end());
         if (entry.size && file.bytes.size() != *entry.size) {
           throw BuildError("the file has " + std::to_string(file.bytes.size()) + " bytes, not " +
-                           std::to_string(*entry.size));
+                           std::to_string(*entry.size) + ": give it size=" + std::to_string(file.bytes.size()));
         }
         break;
       }

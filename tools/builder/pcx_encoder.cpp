@@ -86,7 +86,8 @@ std::vector<std::uint8_t> EncodePcx(const IndexedImage& image, std::optional<std
   if (targetSize) {
     if (*targetSize < size) {
       throw BuildError("picture needs " + std::to_string(size) + " bytes, more than its size of " +
-                       std::to_string(*targetSize));
+                       std::to_string(*targetSize) + ": give it size=" + std::to_string(size) +
+                       " or more, or fewer colours and details");
     }
     tokens = Grow(tokens, *targetSize - size);
   }
