@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <set>
 
@@ -60,7 +59,6 @@ class Checker {
   }
 
  private:
-  std::string Folder() const { return issue_.Manifest().parent_path().string(); }
   std::string SourcePath(const ManifestEntry& e) const {
     return (issue_.Manifest().parent_path() / e.source).lexically_normal().generic_string();
   }
