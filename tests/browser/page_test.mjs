@@ -3,7 +3,7 @@
 // music reaching Web Audio, an article and a link clicked in one instant
 // and left with Backspace, an F2 export arriving as a download with the
 // native reader's bytes, and a bookmark that outlives a tab closed without
-// Esc.
+// Esc, and a data file cut short or missing named on the page.
 //
 //   node page_test.mjs WEB_DIR GOLDEN_DIR NATIVE_READER ISSUE_DIR
 import { execFileSync } from 'node:child_process';
@@ -181,8 +181,10 @@ try {
   // far; the bookmark belongs to the page they end on.
   await settled(page);
   await withAlt(page, 'Digit3');
-  // Less than the page's own second between keeps: the closing tab keeps it.
-  await pause(300);
+  // A closing tab starts its own keep, but IndexedDB may drop a write still
+  // in flight when the tab goes; the page's keep every second is what a
+  // reader can count on, so the tab closes after one of those.
+  await pause(2000);
   await page.close(); // no Esc, no exit box: the tab just goes
 
   // --- the next visit: no set-up screen, the bookmark kept
@@ -193,6 +195,29 @@ try {
   await pointerHome(page);
   check(await waitForScreen(page, 'bookmarks'), 'the bookmark outlives a tab closed without Esc');
   await page.close();
+
+  // --- an issue that did not arrive whole: a message, never a black canvas
+  for (const [what, data] of [
+    ['cut short', (bytes) => bytes.subarray(0, bytes.length >> 1)],
+    ['missing', () => null],
+  ]) {
+    const folder = path.join(scratch, `data-${what.replace(' ', '-')}`);
+    fs.mkdirSync(folder);
+    for (const file of ['index.html', 'velmorax.js', 'velmorax.wasm']) fs.copyFileSync(path.join(web, file), path.join(folder, file));
+    const bytes = data(fs.readFileSync(path.join(web, 'velmorax.data')));
+    if (bytes) fs.writeFileSync(path.join(folder, 'velmorax.data'), bytes);
+    const broken = await servePage(folder);
+    page = await browser.newPage();
+    await page.goto(broken.address);
+    let said = '';
+    for (let tries = 0; tries < 100 && !/velmorax\.data/.test(said); tries++) {
+      await pause(100);
+      said = await page.evaluate(() => (document.getElementById('message').hidden ? '' : document.getElementById('message-text').textContent));
+    }
+    check(/velmorax\.data/.test(said), `a ${what} velmorax.data is named on the page (${said || 'nothing shown'})`);
+    await page.close();
+    broken.close();
+  }
 } finally {
   await browser.close();
   server.close();
