@@ -160,6 +160,7 @@ TEST(Window, WindowPointsMapToScreenPixelsAndStopAtTheEdges) {
 using testing::Background;
 using testing::OnPath;
 using testing::Output;
+using testing::WaitUntil;
 
 using Rgb = std::vector<std::uint8_t>;  // 640 x 480 x 3
 
@@ -286,16 +287,6 @@ TEST(Window, TheMagazineOpensInARealWindowAsItDrawsHeadless) {
 
 // --- the desktop's keys and the remembered window in a real window
 
-// Ten seconds: a busy machine running the whole suite at once is slow to start a window.
-template <typename Done>
-bool WaitUntil(Done done) {
-  for (int i = 0; i < 200; ++i) {
-    if (done()) return true;
-    ::usleep(50'000);
-  }
-  return false;
-}
-
 TEST(DesktopWindow, TheThreeInARealWindow) {
   // The reader is built beside the tests, with its issue.
   const fs::path built = fs::read_symlink("/proc/self/exe").parent_path();
@@ -374,16 +365,7 @@ namespace fs = std::filesystem;
 using testing::Background;
 using testing::Desktop;
 using testing::Output;
-
-// Ten seconds at most: a machine running the whole suite at once is slow to open windows.
-template <typename Done>
-bool WaitUntil(Done done) {
-  for (int i = 0; i < 200; ++i) {
-    if (done()) return true;
-    ::usleep(50'000);
-  }
-  return false;
-}
+using testing::WaitUntil;
 
 // The reader in a real window on a desktop of the test's own, in a folder
 // with a copy of the built issue, its remembered window kept there too.

@@ -2,6 +2,8 @@
 // A desktop of the test's own: an X server (VirtualDisplay) and, when
 // asked, a window manager that frames windows as a reader's desktop does.
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,5 +27,16 @@ class Desktop {
   std::unique_ptr<VirtualDisplay> display_;
   std::unique_ptr<Background> manager_;
 };
+
+// Asks `done` every 50 ms for ten seconds at most: a machine running the
+// whole suite at once is slow to open windows.
+template <typename Done>
+bool WaitUntil(Done done) {
+  for (int i = 0; i < 200; ++i) {
+    if (done()) return true;
+    ::usleep(50'000);
+  }
+  return false;
+}
 
 }  // namespace vmx::testing

@@ -10,13 +10,13 @@
 # two builds from editing the sources lists, or the cache, at once.
 set -euo pipefail
 
-spec=${1:?usage: debian_source.sh PACKAGE[=VERSION] CACHE_DIR}
+wanted=${1:?usage: debian_source.sh PACKAGE[=VERSION] CACHE_DIR}
 cache=${2:?usage: debian_source.sh PACKAGE[=VERSION] CACHE_DIR}
-package=${spec%%=*}
+package=${wanted%%=*}
 
 mkdir -p "$cache"
 cache=$(cd "$cache" && pwd)
-stamp="$cache/.$spec.dir"  # names the folder a fetch of this spec unpacked
+stamp="$cache/.$wanted.dir"  # names the folder a fetch of this package unpacked
 if [[ $(id -u) == 0 ]]; then SUDO=""; else SUDO=sudo; fi
 list=/etc/apt/sources.list.d/velmorax-deb-src.sources
 
@@ -43,8 +43,8 @@ flock 8
   fi
 } | $SUDO tee "$list" >/dev/null
 $SUDO apt-get update -qq >/dev/null
-if ! (cd "$work" && apt-get source -qq "$spec" >fetch.log 2>&1); then
-  echo "debian_source.sh: the source of $spec cannot be fetched from Debian's archive" >&2
+if ! (cd "$work" && apt-get source -qq "$wanted" >fetch.log 2>&1); then
+  echo "debian_source.sh: the source of $wanted cannot be fetched from Debian's archive" >&2
   echo "debian_source.sh: the version may be gone; 'apt-cache showsrc $package' lists what is served now" >&2
   tail -n 5 "$work/fetch.log" >&2
   exit 1
@@ -53,7 +53,7 @@ $SUDO rm -f "$list"
 flock -u 8
 
 dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -print -quit)
-[[ -n $dir ]] || { echo "debian_source.sh: $spec unpacked to nothing" >&2; exit 1; }
+[[ -n $dir ]] || { echo "debian_source.sh: $wanted unpacked to nothing" >&2; exit 1; }
 name=$(basename "$dir")
 rm -rf "${cache:?}/$name"
 mv "$dir" "$cache/$name"

@@ -44,9 +44,9 @@ native_version() {
 # newest on one mirror and not yet on another).  The copy keeps the build
 # out of the shared source cache, which other builds read at the same time.
 source_of() {
-  local package=$1 dev=$2 version=$3 dir="" spec
-  for spec in "$package" $(apt-cache policy "$dev" | awk -v v="$version" '$1 ~ "^" v "-" {print $1}' | sed "s/^/$package=/"); do
-    dir=$("$here/debian_source.sh" "$spec" "$cache/sources" 2>>"$work/fetch.log") || { dir=""; continue; }
+  local package=$1 dev=$2 version=$3 dir="" wanted
+  for wanted in "$package" $(apt-cache policy "$dev" | awk -v v="$version" '$1 ~ "^" v "-" {print $1}' | sed "s/^/$package=/"); do
+    dir=$("$here/debian_source.sh" "$wanted" "$cache/sources" 2>>"$work/fetch.log") || { dir=""; continue; }
     case $(basename "$dir") in
       "$package-$version" | "$package-$version+"*) break ;;
       *) dir="" ;;

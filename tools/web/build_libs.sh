@@ -38,9 +38,9 @@ flock 7
 [[ -f $prefix/.complete ]] && { echo "$prefix"; exit 0; }
 
 declare -A source
-for spec in "${packages[@]}"; do
-  source[${spec%%=*}]=$("$here/../deps/debian_source.sh" "$spec" "$root/sources") || {
-    echo "build_libs.sh: no source for $spec; pin a version that 'apt-cache showsrc ${spec%%=*}' lists and raise the recipe" >&2
+for wanted in "${packages[@]}"; do
+  source[${wanted%%=*}]=$("$here/../deps/debian_source.sh" "$wanted" "$root/sources") || {
+    echo "build_libs.sh: no source for $wanted; pin a version that 'apt-cache showsrc ${wanted%%=*}' lists and raise the recipe" >&2
     exit 1
   }
 done
