@@ -1,20 +1,22 @@
 #include "archive/page_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "archive/xms_store.h"
 
 namespace vmx::archive {
 
-void Scramble(std::span<std::uint8_t> bytes, std::uint8_t key) {
-  // Sixteen bytes a step, one vector of the host's: the whole archive passes
-  // through here at start-up.
-  using Lanes = std::uint8_t __attribute__((vector_size(16)));
+namespace {
+
+// XORs every byte in [at, end) with the key, `sizeof(Lanes)` bytes a step
+// from the first lane-aligned byte on; single bytes before and after.
+template <typename Lanes>
+__attribute__((always_inline)) inline void XorLanes(std::uint8_t* at, std::uint8_t* const end, std::uint8_t key) {
   Lanes wide;
   for (std::size_t lane = 0; lane < sizeof wide; ++lane) wide[lane] = key;
-  std::uint8_t* at = bytes.data();
-  std::uint8_t* const end = at + bytes.size();
+  for (; at < end && reinterpret_cast<std::uintptr_t>(at) % sizeof wide != 0; ++at) *at ^= key;
   for (; end - at >= static_cast<std::ptrdiff_t>(sizeof wide); at += sizeof wide) {
     Lanes lanes;
     std::memcpy(&lanes, at, sizeof lanes);
@@ -22,6 +24,36 @@ void Scramble(std::span<std::uint8_t> bytes, std::uint8_t key) {
     std::memcpy(at, &lanes, sizeof lanes);
   }
   for (; at < end; ++at) *at ^= key;
+}
+
+using Lanes16 = std::uint8_t __attribute__((vector_size(16)));
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+using Lanes32 = std::uint8_t __attribute__((vector_size(32)));
+
+// Thirty-two bytes a step on processors that have them: stores that never
+// cross a cache line keep the pass at the first-level cache's own speed.
+__attribute__((target("avx2"))) void XorLanes32(std::uint8_t* at, std::uint8_t* end, std::uint8_t key) {
+  XorLanes<Lanes32>(at, end, key);
+}
+
+bool HasLanes32() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+}  // namespace
+
+void Scramble(std::span<std::uint8_t> bytes, std::uint8_t key) {
+  // The whole archive passes through here at start-up, and every window a
+  // search reads.
+  std::uint8_t* const at = bytes.data();
+  std::uint8_t* const end = at + bytes.size();
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (HasLanes32()) return XorLanes32(at, end, key);
+#endif
+  XorLanes<Lanes16>(at, end, key);
 }
 
 namespace {

@@ -1,7 +1,8 @@
 // The archive's speed: loading the whole issue into extended memory beside
-// a warm read and copy of the same file and beside a read into a freshly
-// allocated buffer, the reader's start-up as a process beside cat, and the
-// issue as a website beside a plain extraction of its stored files.
+// a warm read and copy of the same file, the same into a fresh block, and a
+// read into a freshly allocated buffer; the reader's start-up as a process
+// beside cat; and the issue as a website beside a plain extraction of its
+// stored files.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 #include "common/program_exit.h"
 #include "graphics/pcx.h"
 #include "graphics/screen.h"
+#include "platform/extended_block.h"
 #include "tests/support/test_support.h"
 #include "tools/site/site.h"
 
@@ -123,6 +125,32 @@ void ReadCopyPeer(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * issue.bytes));
 }
 BENCHMARK(ReadCopyPeer)->Arg(2)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor under any loader that must put the issue into memory of its own
+// that nobody touched before, as the reader must at its start: the warm
+// peer's reads and copies, into a fresh block of the emulated extended
+// memory (large pages, zeroed by the kernel on first touch), and no
+// descrambling.
+void FreshBlockPeer(benchmark::State& state) {
+  BenchIssue& issue = Issue(static_cast<std::size_t>(state.range(0)));
+  std::vector<std::uint8_t> block(archive::kBufferBytes);
+  for (auto _ : state) {
+    auto fresh = std::make_unique<platform::ExtendedBlock>(issue.bytes + 512 * 1024);
+    std::uint8_t* const memory = fresh->Bytes().data();
+    const int fd = OpenOrSkip(state, issue.Path());
+    std::size_t at = 0;
+    for (ssize_t got; (got = ::read(fd, block.data(), block.size())) > 0; at += static_cast<std::size_t>(got)) {
+      std::memcpy(memory + at, block.data(), static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(memory);
+    state.PauseTiming();
+    fresh.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * issue.bytes));
+}
+BENCHMARK(FreshBlockPeer)->Arg(2)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A one-shot loader: a fresh mapping of the file's size, and one read into
 // it. Mapped here rather than taken from the allocator, which would hand a

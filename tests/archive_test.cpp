@@ -56,6 +56,23 @@ TEST(Names, TotalArchiveKbDropsEachRemainder) {
   EXPECT_EQ(TotalArchiveKb(directory), 2u);
 }
 
+// Descrambling goes many bytes a step from the first aligned byte on; a
+// head or tail handled wrongly changes bytes next to the run or leaves some
+// scrambled, whatever the run's start and length.
+TEST(Scrambling, EveryByteOfAnyRunAndNoneBesideIt) {
+  constexpr std::uint8_t kKey = 0xA7;
+  const std::vector<std::uint8_t> original = Pattern(30000 + 160, 7);
+  for (const std::size_t start : {0, 1, 7, 15, 16, 17, 31, 32, 33, 63}) {
+    for (const std::size_t length : {0, 1, 15, 16, 17, 31, 32, 33, 64, 95, 100, 30000}) {
+      std::vector<std::uint8_t> bytes = original;
+      Scramble(std::span(bytes).subspan(start, length), kKey);
+      std::vector<std::uint8_t> expected = original;
+      for (std::size_t i = start; i < start + length; ++i) expected[i] ^= kKey;
+      EXPECT_EQ(bytes, expected) << "start " << start << ", length " << length;
+    }
+  }
+}
+
 struct XmsFixture : ::testing::Test {
   std::unique_ptr<platform::Platform> pc = testing::MakePc();
   Xms xms{&pc->Xms()};
