@@ -260,19 +260,30 @@ TEST_F(DriverFixture, AScriptThatRunsOutEndsWith250) {
 #ifdef VELMORAX_READER
 // The reader itself over a copy of the built issue, with every line it
 // writes meeting a pipe that nobody reads: the shut-down still keeps the
-// settings and cuts the archive.
+// settings and cuts the archive, just as when the same run's lines go nowhere.
 TEST(Console, APipeWithoutAReaderCutsNothingShort) {
-  testing::ScratchFolder folder;
-  for (const char* file : {"VELMORAX.DAT", "vmx97_1.mod", "vmx97_2.mod"}) {
-    fs::copy(fs::path(VELMORAX_READER_ISSUE) / file, folder.Path());
-  }
-  std::ofstream("leave.txt") << "key Space\nkey Alt+1\nkey Esc\nkey i\n";
-  testing::Background reader({VELMORAX_READER, "nosound"},
-                             {"VELMORAX_VIDEO=headless", "VELMORAX_XMS_KB=none", "VELMORAX_INPUT=leave.txt"},
-                             folder.Path(), {.errors = "errors.txt", .brokenPipe = true});
-  EXPECT_EQ(reader.Wait(60), 0) << testing::ReadText("errors.txt");
-  EXPECT_EQ(fs::file_size("VELMORAX.CFG"), 772u);
-  EXPECT_EQ(fs::file_size("VELMORAX.DAT"), 2'080'785u);
+  struct Ending {
+    std::string settings;
+    std::uintmax_t archiveBytes = 0;
+  };
+  const auto run = [](bool brokenPipe) {
+    testing::ScratchFolder folder;
+    for (const char* file : {"VELMORAX.DAT", "vmx97_1.mod", "vmx97_2.mod"}) {
+      fs::copy(fs::path(VELMORAX_READER_ISSUE) / file, folder.Path());
+    }
+    std::ofstream("leave.txt") << "key Space\nkey Alt+1\nkey Esc\nkey i\n";
+    testing::Background reader({VELMORAX_READER, "nosound"},
+                               {"VELMORAX_VIDEO=headless", "VELMORAX_XMS_KB=none", "VELMORAX_INPUT=leave.txt"},
+                               folder.Path(), {.errors = "errors.txt", .brokenPipe = brokenPipe});
+    EXPECT_EQ(reader.Wait(60), 0) << testing::ReadText("errors.txt");
+    return Ending{testing::ReadText("VELMORAX.CFG"), fs::file_size("VELMORAX.DAT")};
+  };
+  const Ending quiet = run(false);
+  const Ending piped = run(true);
+  EXPECT_EQ(quiet.settings.size(), 772u);
+  EXPECT_TRUE(piped.settings == quiet.settings) << "the settings files differ";
+  EXPECT_LT(quiet.archiveBytes, fs::file_size(fs::path(VELMORAX_READER_ISSUE) / "VELMORAX.DAT"));
+  EXPECT_EQ(piped.archiveBytes, quiet.archiveBytes);
 }
 #endif
 

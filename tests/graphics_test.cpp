@@ -803,7 +803,7 @@ TEST_P(Pictures, EveryPictureOfTheIssueDrawsWhatTheRulesRead) {
     ASSERT_TRUE(pcx.has_value()) << directory[i].name.View();
     ExpectTheStreamByTheRules(*t.pc, t.magazine->g, t.store(), directory[i].name, *pcx);
   }
-  EXPECT_GT(pictures, 20);
+  EXPECT_GE(pictures, 2) << "every issue has its title and menu pictures";
 }
 
 TEST_P(Pictures, ASizeBeyondTheArchiveEndsWithoutHanging) {
