@@ -108,18 +108,25 @@ int OpenOrSkip(benchmark::State& state, const std::string& path) {
   return fd;
 }
 
+// The peers' reads: the file in the reader's block size, each block copied
+// on into `memory`.
+void ReadInBlocksInto(benchmark::State& state, const BenchIssue& issue, std::vector<std::uint8_t>& block,
+                      std::uint8_t* memory) {
+  const int fd = OpenOrSkip(state, issue.Path());
+  std::size_t at = 0;
+  for (ssize_t got; (got = ::read(fd, block.data(), block.size())) > 0; at += static_cast<std::size_t>(got)) {
+    std::memcpy(memory + at, block.data(), static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+}
+
 // A peer that knows where it is going: the same file read in the same
 // blocks and copied into memory that is already mapped and touched.
 void ReadCopyPeer(benchmark::State& state) {
   BenchIssue& issue = Issue(static_cast<std::size_t>(state.range(0)));
   std::vector<std::uint8_t> block(archive::kBufferBytes), memory(issue.bytes + 512 * 1024, 1);
   for (auto _ : state) {
-    const int fd = OpenOrSkip(state, issue.Path());
-    std::size_t at = 0;
-    for (ssize_t got; (got = ::read(fd, block.data(), block.size())) > 0; at += static_cast<std::size_t>(got)) {
-      std::memcpy(memory.data() + at, block.data(), static_cast<std::size_t>(got));
-    }
-    ::close(fd);
+    ReadInBlocksInto(state, issue, block, memory.data());
     benchmark::DoNotOptimize(memory.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * issue.bytes));
@@ -136,14 +143,8 @@ void FreshBlockPeer(benchmark::State& state) {
   std::vector<std::uint8_t> block(archive::kBufferBytes);
   for (auto _ : state) {
     auto fresh = std::make_unique<platform::ExtendedBlock>(issue.bytes + 512 * 1024);
-    std::uint8_t* const memory = fresh->Bytes().data();
-    const int fd = OpenOrSkip(state, issue.Path());
-    std::size_t at = 0;
-    for (ssize_t got; (got = ::read(fd, block.data(), block.size())) > 0; at += static_cast<std::size_t>(got)) {
-      std::memcpy(memory + at, block.data(), static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    benchmark::DoNotOptimize(memory);
+    ReadInBlocksInto(state, issue, block, fresh->Bytes().data());
+    benchmark::DoNotOptimize(fresh->Bytes().data());
     state.PauseTiming();
     fresh.reset();
     state.ResumeTiming();
