@@ -9,9 +9,6 @@
 namespace vmx::archive {
 namespace {
 
-// The two files the reader writes while it runs, whose bytes prove nothing.
-bool WrittenAtRunTime(const DirectoryEntry& e) { return e.name == "BOOKMARK.TXT" || e.name == "SEARCH.TXT"; }
-
 std::uint32_t StoredCrc(platform::DosFile& file, const ArchiveIdentity& built, const DirectoryEntry& e) {
   std::vector<std::uint8_t> bytes(e.size);
   file.Seek(std::uint32_t{built.baseOffset} + e.offset);
@@ -25,8 +22,7 @@ std::optional<std::string> FirstMismatch(platform::DosFile& file, const ArchiveI
   if (d.Count() == 0) return std::nullopt;
   const DirectoryEntry& last = d[d.Count()];
   const std::uint64_t end = std::uint64_t{built.baseOffset} + last.offset + last.size;
-  // A run in small-memory mode leaves the search page's slot cut 2 bytes in.
-  const std::uint64_t cut = std::uint64_t{built.baseOffset} + last.offset + 2;
+  const std::uint64_t cut = std::uint64_t{built.baseOffset} + last.offset + kSearchSlotKept;
   const std::uint64_t size = file.Size();
   if (size != end && !(last.name == "SEARCH.TXT" && size == cut)) {
     return std::string(file.Path()) + " has " + std::to_string(size) +
@@ -35,7 +31,7 @@ std::optional<std::string> FirstMismatch(platform::DosFile& file, const ArchiveI
   std::uint64_t read = 0;
   for (std::size_t i = 1; i <= d.Count() && i <= built.checksums.size(); ++i) {
     const DirectoryEntry& e = d[i];
-    if (WrittenAtRunTime(e)) continue;
+    if (WrittenAtRunTime(e.name)) continue;
     if (read + e.size > kCheckedFrontBytes) break;
     read += e.size;
     if (StoredCrc(file, built, e) != built.checksums[i - 1]) {

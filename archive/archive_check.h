@@ -16,11 +16,14 @@ namespace vmx::archive {
 // How much of the archive's front the check reads.
 inline constexpr std::uint32_t kCheckedFrontBytes = 65536;
 
+// An archive as a build made it: its directory, where the stored files
+// start, its key, and the stored files' CRC-32s (none: only the length is
+// compared).
 struct ArchiveIdentity {
-  const ArchiveDirectory& directory;
+  ArchiveDirectory directory;
   std::uint16_t baseOffset = 0;
   std::uint8_t key = 0;
-  std::span<const std::uint32_t> checksums;  // CRC-32 of every stored file; empty checks the length alone
+  std::span<const std::uint32_t> checksums = {};
 };
 
 // What is wrong, in one line, or nullopt for the archive it was built with.

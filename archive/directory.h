@@ -45,6 +45,10 @@ ShortString<3> NameType(const ShortString<N>& name) {
   return type;
 }
 
+// The two pages the reader writes while it runs, the bookmarks and the
+// search results: their stored bytes are only a slot.
+inline bool WrittenAtRunTime(const Name12& name) { return name == "BOOKMARK.TXT" || name == "SEARCH.TXT"; }
+
 // Letters a to z become capitals; every other byte stays.
 template <std::size_t N>
 void UpperCaseName(ShortString<N>& name) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "archive/directory.h"
 #include "platform/dos_file.h"
@@ -46,6 +47,19 @@ struct Store {
   DosBuffer lineBuffer;          // one generated line on its way into extended memory
   std::size_t currentEntry = 0;  // whose window is in the page buffer
 };
+
+// Sets `store` up as the reader's start-up leaves it, for the tools and
+// tests that read an archive without the whole magazine: the archive as
+// built, the two buffers taken from `memory`, the driver `xms`, and the
+// archive file at `path` opened with `access`. False when the file does
+// not open.
+bool SetUpStore(Store& store, platform::ConventionalMemory& memory, platform::XmsDriver& xms,
+                const ArchiveDirectory& directory, std::uint16_t baseOffset, std::uint8_t key, const std::string& path,
+                platform::DosFile::Access access);
+
+// What a run in small-memory mode keeps of the search page's slot when it
+// cuts the archive at its end: the bytes it was built with.
+inline constexpr std::uint32_t kSearchSlotKept = 2;
 
 // The position in the archive (and in its extended-memory copy) of byte
 // `skip` (from 0) of entry `index`; negative only for a window that would

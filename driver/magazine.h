@@ -3,10 +3,10 @@
 // the platform it runs on.
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "archive/archive_check.h"
 #include "archive/store.h"
 #include "graphics/graphics.h"
 #include "music/music.h"
@@ -34,13 +34,7 @@ struct Magazine {
 };
 
 // The archive a run reads: the issue's own in the reader, a small one in tests.
-struct ArchiveSettings {
-  archive::ArchiveDirectory directory;
-  std::uint16_t baseOffset = 0;
-  std::uint8_t key = 0;
-  // The stored files' CRC-32s as built; without them only the length is compared.
-  std::span<const std::uint32_t> checksums = {};
-};
+using ArchiveSettings = archive::ArchiveIdentity;
 
 // The whole run, from the first start-up step to the exit code. `arguments`
 // are the command-line parameters after the program name.

@@ -9,8 +9,6 @@ namespace vmx::driver {
 namespace {
 
 constexpr std::uint32_t kFadeStepMs = 15;
-// The small-memory archive keeps this much of the search slot, as it was built.
-constexpr std::uint32_t kSearchSlotKept = 2;
 
 }  // namespace
 
@@ -26,7 +24,7 @@ void ShutDown(Magazine& m) {
   PrintLine(m.pc, BannerText());
   if (m.memoryModeChosen && !m.store.xmsInUse && search != 0 && m.store.file && m.store.file->IsOpen()) {
     // Everything the searches wrote behind the archive's end goes.
-    m.store.file->Seek(static_cast<std::uint32_t>(archive::ArchivePosition(m.store, search, kSearchSlotKept)));
+    m.store.file->Seek(static_cast<std::uint32_t>(archive::ArchivePosition(m.store, search, archive::kSearchSlotKept)));
     m.store.file->TruncateHere();
     m.store.file->Close();
   }

@@ -35,8 +35,7 @@ void OpenArchive(Magazine& m, const ArchiveSettings& archive) {
   if (!m.store.file) FatalError(m.g.screen, kFatalNoArchive);
   // Another issue's archive, or a damaged one, is read as it is; the reader
   // is only told why the pages may look wrong.
-  const archive::ArchiveIdentity built{archive.directory, archive.baseOffset, archive.key, archive.checksums};
-  if (const auto mismatch = archive::ArchiveMismatch(*m.store.file, built)) {
+  if (const auto mismatch = archive::ArchiveMismatch(*m.store.file, archive)) {
     std::fprintf(stderr, "velmorax: %s\n", mismatch->c_str());
   }
 }

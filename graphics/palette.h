@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "archive/markup_walker.h"
 #include "platform/platform.h"
 
 namespace vmx::graphics {
@@ -15,10 +16,11 @@ struct Rgb8 {
   bool operator==(const Rgb8&) const = default;
 };
 
-inline constexpr std::uint8_t kTextColour = 224;  // page text; its grey is the reader's
-inline constexpr std::uint8_t kLinkColour = 225;
+// The markup's colours are the page text's; the highlight is the reader's own.
+inline constexpr std::uint8_t kTextColour = archive::kNormalTextColour;  // its grey is the reader's
+inline constexpr std::uint8_t kLinkColour = archive::kLinkTextColour;
 inline constexpr std::uint8_t kHighlightColour = 226;  // behind the selected link
-inline constexpr std::uint8_t kHeaderColour = 230;     // also markup colour 4
+inline constexpr std::uint8_t kHeaderColour = archive::kMarkupColours[4];
 
 // `entries[i]` is palette index 224 + i; only `entries[0]`, the text grey, changes.
 struct UiColourTable {

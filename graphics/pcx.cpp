@@ -122,10 +122,11 @@ void DecodeRun(ImageBytes& bytes, Output& output) {
   for (; run > 0 && !bytes.AtEnd(); --run) output(colour);
 }
 
-// Hands every pixel of the picture, in stream order, to `output`.
+// Hands every pixel of the picture, in stream order, to `output`, until the
+// marker or a block that read nothing.
 template <typename Output>
-void Decode(ImageBytes& bytes, bool stopAtEmptyBlock, Output output) {
-  while (!bytes.AtEnd() && !(stopAtEmptyBlock && bytes.LastBlockEmpty())) DecodeRun(bytes, output);
+void Decode(ImageBytes& bytes, Output output) {
+  while (!bytes.AtEnd() && !bytes.LastBlockEmpty()) DecodeRun(bytes, output);
 }
 
 // The full-screen stream's way onto the screen: straight into the window,
@@ -209,7 +210,7 @@ void DrawPicture(Graphics& g, archive::Store& store, const Name12& name, std::ui
   WindowCursor cursor(g.screen);
   cursor.Start(std::uint32_t{y} * kScreenWidth + x);
   std::uint32_t column = 1;
-  Decode(bytes, true, [&](std::uint8_t colour) {
+  Decode(bytes, [&](std::uint8_t colour) {
     // The screen's last column is never written, even by a picture at x = 0.
     if (column < kScreenWidth) cursor.Write(colour);
     ++column;

@@ -237,7 +237,7 @@ std::uint16_t Platform::MouseReset() {
   if (!settings_.mousePresent) return 0;
   rangeMinX_ = 0, rangeMaxX_ = 639, rangeMinY_ = 0, rangeMaxY_ = 479;
   // What happened to the buttons before the reset is no longer news.
-  if (!buttonChanges_.empty()) mouse_.buttons = buttonChanges_.back();
+  mouse_.buttons = LatestButtons();
   buttonChanges_.clear();
   mouse_.x = 320;
   mouse_.y = 240;
@@ -259,12 +259,12 @@ MouseStatus Platform::MouseButtons() {
 }
 
 void Platform::ChangeMouseButton(std::uint16_t mask, bool down) {
-  const std::uint16_t now = buttonChanges_.empty() ? mouse_.buttons : buttonChanges_.back();
+  const std::uint16_t now = LatestButtons();
   SetMouseButtons(static_cast<std::uint16_t>(down ? now | mask : now & ~mask));
 }
 
 void Platform::SetMouseButtons(std::uint16_t buttons) {
-  if (buttons == (buttonChanges_.empty() ? mouse_.buttons : buttonChanges_.back())) return;
+  if (buttons == LatestButtons()) return;
   // A program that is not reading the mouse gets the latest changes only.
   if (buttonChanges_.size() == kButtonChangesKept) buttonChanges_.pop_front();
   buttonChanges_.push_back(buttons);
@@ -273,7 +273,7 @@ void Platform::SetMouseButtons(std::uint16_t buttons) {
 MouseStatus Platform::MousePosition() const {
   if (!settings_.mousePresent) return {};
   MouseStatus now = mouse_;
-  if (!buttonChanges_.empty()) now.buttons = buttonChanges_.back();
+  now.buttons = LatestButtons();
   return now;
 }
 

@@ -243,6 +243,8 @@ class Platform {
 
  private:
   void Polled(bool found);
+  // The buttons as the newest change left them, reported or not.
+  std::uint16_t LatestButtons() const { return buttonChanges_.empty() ? mouse_.buttons : buttonChanges_.back(); }
   void ResetDac();
   void ScrollText();
 

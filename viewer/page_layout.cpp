@@ -14,7 +14,6 @@ constexpr std::uint16_t kHeaderX = 41;
 constexpr std::uint16_t kHeaderY = 80;
 constexpr std::uint16_t kCounterX = 530;
 constexpr std::uint8_t kLastColumn = 79;
-static_assert(archive::kLinkTextColour == graphics::kLinkColour);
 
 archive::StoredCursor Cursor(archive::Store& store, Page& page) {
   return {store, page.size, page.storedPos, page.windowIndex};
@@ -81,8 +80,6 @@ void DrawPage(PageView v) {
   DrawPageCounter(v);
   graphics::HidePointer(screen, v.g.pointer);
 
-  LinkRecord overflowLink;  // links past the fiftieth are read but not kept
-  PictureRecord overflowPicture;
   LinkRecord* link = nullptr;  // the record that collects the link text
   archive::MarkupWalker walker(Cursor(v.store, p), archive::MarkupWalk::kPage, p.textColour, p.linkColour);
   for (;;) {
@@ -95,13 +92,16 @@ void DrawPage(PageView v) {
     } else if (item.kind == Kind::kLineEnd) {
       if (item.column < kLastColumn) BlankCells(v, item.line, item.column);
     } else if (item.kind == Kind::kLinkStart) {
-      LinkRecord& record = p.linkCount < kMostLinks ? p.links[p.linkCount++] : overflowLink;
-      record = {};
-      record.target = item.name;
-      record.page = item.page;
-      record.startLine = static_cast<std::uint8_t>(item.line);
-      record.startColumn = static_cast<std::uint8_t>(item.column);
-      // Past the fiftieth, the text and the end go to the last record kept.
+      // Links past the fiftieth are read but not kept: their text and end go
+      // to the last record kept.
+      if (p.linkCount < kMostLinks) {
+        LinkRecord& record = p.links[p.linkCount++];
+        record = {};
+        record.target = item.name;
+        record.page = item.page;
+        record.startLine = static_cast<std::uint8_t>(item.line);
+        record.startColumn = static_cast<std::uint8_t>(item.column);
+      }
       link = &p.links[p.linkCount - 1];
     } else if (item.kind == Kind::kLinkEnd) {
       if (link != nullptr) {
@@ -109,10 +109,12 @@ void DrawPage(PageView v) {
         link->endColumn = static_cast<std::uint8_t>(item.column);
       }
     } else if (item.kind == Kind::kPicture) {
-      PictureRecord& picture = p.pictureCount < kMostPictures ? p.pictures[p.pictureCount++] : overflowPicture;
-      picture.name = item.name;
-      picture.x = static_cast<std::int16_t>(CellX(item.column));
-      picture.y = static_cast<std::int16_t>(CellY(item.line));
+      if (p.pictureCount < kMostPictures) {
+        PictureRecord& picture = p.pictures[p.pictureCount++];
+        picture.name = item.name;
+        picture.x = static_cast<std::int16_t>(CellX(item.column));
+        picture.y = static_cast<std::int16_t>(CellY(item.line));
+      }
     } else if (item.kind == Kind::kPageFull || item.kind == Kind::kFileEnd) {
       break;
     }

@@ -1,9 +1,7 @@
 #include "viewer/search.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
-#include <cstring>
 #include <vector>
 
 #include "archive/page_reader.h"

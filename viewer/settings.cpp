@@ -1,6 +1,5 @@
 #include "viewer/settings.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "archive/directory.h"
-#include "viewer/page_layout.h"
+#include "archive/markup_walker.h"
 
 namespace vmx::viewer {
 namespace {
@@ -66,7 +66,7 @@ std::uint32_t SumOfLanes(Lanes lanes) {
 std::uint32_t CountLineEnds(const std::uint8_t* at, std::size_t n) {
   std::uint32_t total = 0;
   std::size_t i = 0;
-  const Lanes cr = Splat(kCarriageReturn);
+  const Lanes cr = Splat(archive::kCarriageReturn);
   while (n - i >= kLanes) {
     // A lane counts to 255 at most before it is added up.
     const std::size_t steps = std::min<std::size_t>((n - i) / kLanes, 255);
@@ -74,7 +74,7 @@ std::uint32_t CountLineEnds(const std::uint8_t* at, std::size_t n) {
     for (std::size_t s = 0; s < steps; ++s, i += kLanes) counts -= reinterpret_cast<Lanes>(Load(at + i) == cr);
     total += SumOfLanes(counts);
   }
-  for (; i < n; ++i) total += at[i] == kCarriageReturn;
+  for (; i < n; ++i) total += at[i] == archive::kCarriageReturn;
   return total;
 }
 

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -41,14 +40,10 @@ constexpr int kFallbackRefreshHz = 60;
 // SDL's stand-ins for a display, which show nothing to anybody.
 bool Invisible(std::string_view driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
 
-std::string Variable(const char* name) {
-  const char* value = SDL_getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
-
 // SDL's own words for a list of drivers that all failed say nothing useful.
 std::string NoDisplayReason() {
-  const std::string x = Variable("DISPLAY"), wayland = Variable("WAYLAND_DISPLAY");
+  const std::string x = ProcessEnvironment("DISPLAY").value_or(""),
+                    wayland = ProcessEnvironment("WAYLAND_DISPLAY").value_or("");
   if (x.empty() && wayland.empty()) return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
   return "the display cannot be reached (" + (x.empty() ? "WAYLAND_DISPLAY=" + wayland : "DISPLAY=" + x) + ")";
 }
@@ -58,13 +53,14 @@ std::string NoDisplayReason() {
 // drivers that show something are offered then; a driver named in the
 // environment is taken as asked (tests run offscreen that way).
 void StartVideo() {
-  const bool asked = !Variable("SDL_VIDEODRIVER").empty();
+  const bool asked = !ProcessEnvironment("SDL_VIDEODRIVER").value_or("").empty();
   if (!asked) {
     std::string visible;
     for (int i = 0, n = SDL_GetNumVideoDrivers(); i < n; ++i) {
       const std::string_view name = SDL_GetVideoDriver(i);
       // Without a compositor named, the Wayland client library only complains on standard error.
-      if (Invisible(name) || (name == "wayland" && Variable("WAYLAND_DISPLAY").empty())) continue;
+      if (Invisible(name) || (name == "wayland" && ProcessEnvironment("WAYLAND_DISPLAY").value_or("").empty()))
+        continue;
       visible += (visible.empty() ? "" : ",") + std::string(name);
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, visible.c_str());

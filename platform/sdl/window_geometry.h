@@ -13,17 +13,21 @@ namespace vmx::platform {
 inline constexpr int kAreaWidth = 640;
 inline constexpr int kAreaHeight = 480;
 
+// In output pixels, centred: the largest 4:3 area that fits.
+constexpr WindowRect LargestFourByThree(int outputWidth, int outputHeight) {
+  const int w = std::min(outputWidth, outputHeight * 4 / 3);
+  const int h = w * 3 / 4;
+  return {(outputWidth - w) / 2, (outputHeight - h) / 2, w, h};
+}
+
 // In output pixels: the largest whole multiple of 640 x 480 that fits,
 // centred; an output too small for even one gets the largest 4:3 area.
 constexpr WindowRect PictureArea(int outputWidth, int outputHeight) {
   if (outputWidth <= 0 || outputHeight <= 0) return {};
   const int whole = std::min(outputWidth / kAreaWidth, outputHeight / kAreaHeight);
-  int w = kAreaWidth * whole;
-  int h = kAreaHeight * whole;
-  if (whole == 0) {
-    w = std::min(outputWidth, outputHeight * 4 / 3);
-    h = w * 3 / 4;
-  }
+  if (whole == 0) return LargestFourByThree(outputWidth, outputHeight);
+  const int w = kAreaWidth * whole;
+  const int h = kAreaHeight * whole;
   return {(outputWidth - w) / 2, (outputHeight - h) / 2, w, h};
 }
 
@@ -37,9 +41,7 @@ constexpr WindowRect AreaFor(ScaleMode mode, int outputWidth, int outputHeight) 
   if (mode == ScaleMode::kInteger || outputWidth <= 0 || outputHeight <= 0) {
     return PictureArea(outputWidth, outputHeight);
   }
-  const int w = std::min(outputWidth, outputHeight * 4 / 3);
-  const int h = w * 3 / 4;
-  return {(outputWidth - w) / 2, (outputHeight - h) / 2, w, h};
+  return LargestFourByThree(outputWidth, outputHeight);
 }
 
 struct WindowPoint {

@@ -166,18 +166,8 @@ TestStore OpenStore(const driver::ArchiveSettings& archive, Mode mode, const std
   if (mode == Mode::kSmall) settings.xmsLargestFreeKb.reset();
   t.pc = MakePc(script, settings);
   t.magazine = std::make_unique<driver::Magazine>(*t.pc);
-  archive::Store& s = t.magazine->store;
-  s.directory = archive.directory;
-  s.baseOffset = archive.baseOffset;
-  s.key = archive.key;
-  s.memory = &t.pc->Memory();
-  s.xms.driver = &t.pc->Xms();
-  s.file = platform::DosFile::Open(driver::kArchiveFile, platform::DosFile::Access::kReadWrite);
-  EXPECT_TRUE(s.file.has_value());
-  for (archive::DosBuffer* b : {&s.transferBuffer, &s.pageBuffer}) {
-    const platform::FarPtr at = *t.pc->Memory().Allocate(archive::kBufferBytes);
-    *b = {at, t.pc->Memory().Bytes(at, archive::kBufferBytes)};
-  }
+  EXPECT_TRUE(archive::SetUpStore(t.magazine->store, t.pc->Memory(), t.pc->Xms(), archive.directory, archive.baseOffset,
+                                  archive.key, driver::kArchiveFile, platform::DosFile::Access::kReadWrite));
   // The driver prints its progress line; tests need only its effect.
   if (load == Load::kChooseMemoryMode) CapturedStdout([&] { driver::ChooseMemoryMode(*t.magazine); });
   return t;

@@ -8,6 +8,9 @@
 #include "archive/markup_walker.h"
 #include "archive/page_reader.h"
 #include "common/code_page.h"
+#include "graphics/graphics.h"
+#include "graphics/screen.h"
+#include "viewer/page_layout.h"
 
 namespace vmx::tools {
 namespace fs = std::filesystem;
@@ -17,12 +20,12 @@ namespace {
 using archive::MarkupItem;
 using archive::MarkupItemKind;
 
-constexpr std::size_t kTitleCells = 52;
-constexpr std::uint16_t kLongestLine = 79;  // the 80th cell lies past the screen's right edge
-constexpr int kScreenWidth = 640;
-constexpr int kBodyLeft = 12;
-constexpr int kCellWidth = 8;
-constexpr std::size_t kPaletteBytes = 768;
+using viewer::kTitleCells;
+constexpr std::uint16_t kLongestLine = archive::kColumns - 1;  // the 80th cell lies past the screen's right edge
+constexpr int kScreenWidth = static_cast<int>(graphics::kScreenWidth);
+constexpr int kBodyLeft = viewer::CellX(0);
+constexpr int kCellWidth = viewer::CellX(1) - viewer::CellX(0);
+constexpr std::size_t kPaletteBytes = graphics::kPcxPaletteBytes;
 constexpr const char* kBackground = "MENUKEP.PCX";
 
 struct PictureShape {
@@ -36,8 +39,6 @@ std::optional<PictureShape> ShapeOf(std::span<const std::uint8_t> pcx) {
   const auto word = [&](std::size_t at) { return pcx[at] | pcx[at + 1] << 8; };
   return PictureShape{word(8) - word(4) + 1, word(10) - word(6) + 1, pcx.last(kPaletteBytes)};
 }
-
-std::string Type(std::string_view name) { return std::string(name.substr(name.size() >= 3 ? name.size() - 3 : 0)); }
 
 // What the check knows of the issue while it walks the pages.
 class Checker {
@@ -140,7 +141,7 @@ class Checker {
     if (Index(target) == 0) {
       Add(Severity::kError, Place(index, link.position),
           "a link to " + target + ", which the issue does not store: add it to the manifest or correct the name");
-    } else if (Type(target) == "PCX") {
+    } else if (archive::NameType(link.name) == "PCX") {
       fullScreen_.insert(target);
     }
   }
@@ -155,7 +156,7 @@ class Checker {
     }
     const auto shape = ShapeOf(issue_.Stored(Index(name)));
     if (!shape) return;
-    const int x = kBodyLeft + kCellWidth * picture.column;
+    const int x = viewer::CellX(picture.column);
     if (x + shape->width > kScreenWidth) {
       const int lastColumn = (kScreenWidth - kBodyLeft - shape->width) / kCellWidth;
       Add(Severity::kError, where,

@@ -60,16 +60,9 @@ HeadlessReader ScratchIssue::OpenReader() const {
   r.pc = std::make_unique<platform::Platform>(
       settings, std::make_unique<platform::HeadlessBackend>(std::vector<platform::ScriptLine>{}, folder_.string()));
   r.magazine = std::make_unique<driver::Magazine>(*r.pc);
-  archive::Store& store = r.magazine->store;
-  store.directory = issue_.directory;
-  store.key = kScratchKey;
-  store.memory = &r.pc->Memory();
-  store.xms.driver = &r.pc->Xms();
-  store.file = platform::DosFile::Open(archive_.string(), platform::DosFile::Access::kReadWrite);
-  if (!store.file) throw BuildError(archive_.string() + ": cannot open");
-  for (archive::DosBuffer* b : {&store.transferBuffer, &store.pageBuffer}) {
-    const platform::FarPtr at = *r.pc->Memory().Allocate(archive::kBufferBytes);
-    *b = {at, r.pc->Memory().Bytes(at, archive::kBufferBytes)};
+  if (!archive::SetUpStore(r.magazine->store, r.pc->Memory(), r.pc->Xms(), issue_.directory, 0, kScratchKey,
+                           archive_.string(), platform::DosFile::Access::kReadWrite)) {
+    throw BuildError(archive_.string() + ": cannot open");
   }
   return r;
 }

@@ -32,7 +32,6 @@ constexpr std::string_view kHelp = "PROGRAM.TXT";
 constexpr std::string_view kFontFile = "velmorax.woff";
 constexpr std::string_view kStyleFile = "velmorax.css";
 // Pages the reader writes while it runs: their links keep their looks, but lead nowhere here.
-bool Generated(const Name12& name) { return name == "SEARCH.TXT" || name == "BOOKMARK.TXT"; }
 
 // The button links: the look on top, where the link leads and what it says.
 struct ButtonLink {
@@ -210,7 +209,7 @@ void Site::WritePng(const std::string& name, const platform::Frame& frame) {
 // Where a link leads on the site; nothing for a name the reader cannot open either.
 std::optional<std::string> Site::Href(const Name12& target, std::int16_t page) {
   const std::size_t index = archive::FindEntry(Directory(), target);
-  if (index == 0 || Generated(target)) return std::nullopt;
+  if (index == 0 || archive::WrittenAtRunTime(target)) return std::nullopt;
   const auto type = archive::NameType(target);
   if (type == "TXT") {
     const auto count = PageCount(index);
@@ -475,7 +474,7 @@ int Site::Write() {
   }
   for (std::size_t i = 1; i <= Directory().Count(); ++i) {
     const Name12& name = Directory()[i].name;
-    if (archive::NameType(name) != "TXT" || Generated(name)) continue;
+    if (archive::NameType(name) != "TXT" || archive::WrittenAtRunTime(name)) continue;
     try {
       WriteText(i);
     } catch (const ProgramExit& stop) {

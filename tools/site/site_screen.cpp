@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "driver/magazine.h"
 #include "graphics/buttons.h"
 #include "graphics/palette.h"
 #include "graphics/pcx.h"
@@ -12,7 +13,6 @@
 namespace vmx::site {
 namespace {
 
-constexpr const char* kArchiveFile = "VELMORAX.DAT";
 constexpr std::uint8_t kFullBlock = 219;
 constexpr std::uint16_t kHeaderX = 41;
 constexpr std::uint16_t kHeaderY = 80;
@@ -23,11 +23,6 @@ platform::Settings QuietSettings() {
   settings.video = platform::VideoBackend::kHeadless;
   settings.audio = platform::AudioOutput::kNone;
   return settings;
-}
-
-archive::DosBuffer Buffer(platform::Platform& pc) {
-  const platform::FarPtr at = *pc.Memory().Allocate(archive::kBufferBytes);
-  return {at, pc.Memory().Bytes(at, archive::kBufferBytes)};
 }
 
 // What the reader paints where text goes: every body cell, the header's 52
@@ -52,15 +47,10 @@ SiteScreen::SiteScreen(const archive::ArchiveDirectory& directory, std::uint16_t
     : pc_(std::make_unique<platform::Platform>(
           QuietSettings(), std::make_unique<platform::HeadlessBackend>(std::vector<platform::ScriptLine>{}, "/tmp"))),
       g_(std::make_unique<graphics::Graphics>(*pc_)) {
-  store_.directory = directory;
-  store_.baseOffset = baseOffset;
-  store_.key = key;
-  store_.memory = &pc_->Memory();
-  store_.xms.driver = &pc_->Xms();
-  store_.transferBuffer = Buffer(*pc_);
-  store_.pageBuffer = Buffer(*pc_);
-  store_.file = platform::DosFile::Open(kArchiveFile, platform::DosFile::Access::kRead);
-  if (store_.file) archiveBytes_ = store_.file->Size();
+  if (archive::SetUpStore(store_, pc_->Memory(), pc_->Xms(), directory, baseOffset, key, driver::kArchiveFile,
+                          platform::DosFile::Access::kRead)) {
+    archiveBytes_ = store_.file->Size();
+  }
   graphics::SetGraphicsMode(g_->screen);
   graphics::SetTextGrey(g_->ui, viewer::DefaultSettings().TextGrey());
 }
