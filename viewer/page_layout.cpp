@@ -9,10 +9,6 @@
 namespace vmx::viewer {
 namespace {
 
-constexpr std::uint8_t kFullBlock = 219;
-constexpr std::uint16_t kHeaderX = 41;
-constexpr std::uint16_t kHeaderY = 80;
-constexpr std::uint16_t kCounterX = 530;
 constexpr std::uint8_t kLastColumn = 79;
 
 archive::StoredCursor Cursor(archive::Store& store, Page& page) {
@@ -26,12 +22,6 @@ void SkipToPage(PageView v, std::uint16_t n) {
   v.page.currentPage = n > 1 ? n : 1;
 }
 
-void BlankCells(PageView v, unsigned line, unsigned from) {
-  for (unsigned column = from; column < kColumns; ++column) {
-    graphics::DrawGlyph(v.g.screen, CellX(column), CellY(line), 0, 0, kFullBlock);
-  }
-}
-
 String255 ThreeDigits(unsigned n) {
   String255 s;
   if (n < 100) s.Append("0");
@@ -41,6 +31,19 @@ String255 ThreeDigits(unsigned n) {
 }
 
 }  // namespace
+
+void BlankCells(graphics::Screen& screen, unsigned line, unsigned from) {
+  for (unsigned column = from; column < kColumns; ++column) {
+    graphics::DrawGlyph(screen, CellX(column), CellY(line), 0, 0, kFullBlock);
+  }
+}
+
+String255 PageCounterText(unsigned page, unsigned count) {
+  String255 counter = ThreeDigits(page);
+  counter.Append("/");
+  counter.Append(ThreeDigits(count));
+  return counter;
+}
 
 bool OpenStoredTextFile(PageView v, const String255& name, std::uint16_t n) {
   const std::size_t entry = archive::FindEntry(v.store.directory, name);
@@ -90,7 +93,7 @@ void DrawPage(PageView v) {
       }
       if (item.colour == graphics::kLinkColour && link != nullptr) link->text.Append(item.byte);
     } else if (item.kind == Kind::kLineEnd) {
-      if (item.column < kLastColumn) BlankCells(v, item.line, item.column);
+      if (item.column < kLastColumn) BlankCells(v.g.screen, item.line, item.column);
     } else if (item.kind == Kind::kLinkStart) {
       // Links past the fiftieth are read but not kept: their text and end go
       // to the last record kept.
@@ -123,8 +126,8 @@ void DrawPage(PageView v) {
   p.linkColour = walker.LinkColour();
   p.line = static_cast<std::uint8_t>(walker.Line());
 
-  if (walker.Column() < kLastColumn) BlankCells(v, p.line, walker.Column());
-  for (unsigned line = p.line + 1u; line <= kBodyLines; ++line) BlankCells(v, line, 0);
+  if (walker.Column() < kLastColumn) BlankCells(v.g.screen, p.line, walker.Column());
+  for (unsigned line = p.line + 1u; line <= kBodyLines; ++line) BlankCells(v.g.screen, line);
   if (p.line < 255) ++p.line;
   graphics::ShowUiColours(v.g.Pc(), v.g.ui);
   // The first picture of the text ends on top.
@@ -160,9 +163,7 @@ void ShowHeaderTitle(PageView v, const String255& text, bool draw) {
 
 void DrawPageCounter(PageView v) {
   graphics::HidePointer(v.g.screen, v.g.pointer);
-  String255 counter = ThreeDigits(v.page.currentPage);
-  counter.Append("/");
-  counter.Append(ThreeDigits(v.page.shownPageCount));
+  const String255 counter = PageCounterText(v.page.currentPage, v.page.shownPageCount);
   graphics::DrawText(v.g.screen, kCounterX, kHeaderY, graphics::kHeaderColour, 0, counter.Bytes());
   graphics::ShowPointer(v.g.screen, v.g.pointer);
 }

@@ -86,5 +86,16 @@ void FirstPageStep(PageView v);
 // The screen position of a body cell (line 1 to 18, column 0 to 79).
 constexpr std::uint16_t CellX(unsigned column) { return static_cast<std::uint16_t>(12 + 8 * column); }
 constexpr std::uint16_t CellY(unsigned line) { return static_cast<std::uint16_t>(100 + 16 * line); }
+// The header's title and page counter, on one text row above the body.
+inline constexpr std::uint16_t kHeaderX = 41;
+inline constexpr std::uint16_t kHeaderY = 80;
+inline constexpr std::uint16_t kCounterX = 530;
+// The glyph a cell is blanked with, drawn in colour 0 on 0.
+inline constexpr std::uint8_t kFullBlock = 219;
+
+// Blanks body line `line` from column `from` to its end.
+void BlankCells(graphics::Screen& screen, unsigned line, unsigned from = 0);
+// The page counter as it shows: "007/012".
+String255 PageCounterText(unsigned page, unsigned count);
 
 }  // namespace vmx::viewer

@@ -17,7 +17,6 @@ namespace vmx::viewer {
 namespace {
 
 constexpr std::size_t kCountedPages = 1000;
-constexpr std::uint8_t kFullBlock = 219;
 
 // Numbers in decimal, without leading zeros or blanks.
 void AppendDecimal(String255& line, std::uint32_t n) {
@@ -102,11 +101,7 @@ String255 SearchTitle(const ShortString<kLongestWord>& word) {
 
 void ShowWaitingLine(Viewer& v) {
   graphics::HideUiColours(v.pc);
-  for (unsigned line = 1; line <= kBodyLines; ++line) {
-    for (unsigned column = 0; column < kColumns; ++column) {
-      graphics::DrawGlyph(v.g.screen, CellX(column), CellY(line), 0, 0, kFullBlock);
-    }
-  }
+  for (unsigned line = 1; line <= kBodyLines; ++line) BlankCells(v.g.screen, line);
   graphics::DrawText(v.g.screen, 270, 220, graphics::kTextColour, 0, "Keresem....."_cp);
   graphics::ShowUiColours(v.pc, v.g.ui);
 }

@@ -79,14 +79,6 @@ std::string Trimmed(std::string s) {
   return first == std::string::npos ? std::string() : s.substr(first);
 }
 
-std::string Counter(unsigned page, unsigned count) {
-  auto three = [](unsigned n) {
-    std::string s = std::to_string(n);
-    return std::string(s.size() < 3 ? 3 - s.size() : 0, '0') + s;
-  };
-  return three(page) + "/" + three(count);
-}
-
 std::string Px(int left, int top) { return "left:" + std::to_string(left) + "px;top:" + std::to_string(top) + "px"; }
 
 // One body line as HTML: characters in runs of one colour, inside the link
@@ -342,7 +334,7 @@ void Site::WriteText(std::size_t index) {
     const std::int32_t resume = storedPos;
     more = more && archive::NextPagePossible(storedPos, readable);
 
-    const std::string counter = Counter(page, count);
+    const std::string counter(viewer::PageCounterText(page, count).View());
     const platform::Frame frame =
         screen_.PageBackground({menu, static_cast<std::uint16_t>(page), count, counter.size()});
     std::vector<std::string> buttons;
@@ -433,20 +425,26 @@ void Site::WriteStyle(const platform::Frame& frame) {
                     "  font: 16px/16px \"Velmorax\", monospace; white-space: pre; font-kerning: none;\n"
                     "  font-variant-ligatures: none; font-synthesis: none; -webkit-font-smoothing: none; }\n"
                     ".screen > * { position: absolute; margin: 0; }\n"
-                    ".background { left: 0; top: 0; }\n"
-                    ".header { left: 40px; top: 79px; }\n"
-                    ".counter { left: 529px; top: 79px; }\n"
-                    ".line { left: 11px; height: 16px; }\n"
-                    "/* The last two cells of a line, where they land past the right edge. */\n"
-                    ".spill { left: -5px; height: 16px; user-select: none; }\n"
-                    "a { color: inherit; text-decoration: none; }\n"
-                    ".button img, .picture { display: block; }\n"
-                    ".gallery img { display: block; width: 640px; height: 480px; image-rendering: pixelated; }\n";
+                    ".background { left: 0; top: 0; }\n";
+  // A glyph the reader draws at (x, y) covers the cell whose top left pixel
+  // is one up and one to the left.
+  const auto cell = [](int x, int y) {
+    return "left: " + std::to_string(x - 1) + "px; top: " + std::to_string(y - 1) + "px;";
+  };
+  css += ".header { " + cell(viewer::kHeaderX, viewer::kHeaderY) + " }\n";
+  css += ".counter { " + cell(viewer::kCounterX, viewer::kHeaderY) + " }\n";
+  css += ".line { left: " + std::to_string(viewer::CellX(0) - 1) + "px; height: 16px; }\n";
+  css +=
+      "/* The last two cells of a line, where they land past the right edge. */\n"
+      ".spill { left: -5px; height: 16px; user-select: none; }\n"
+      "a { color: inherit; text-decoration: none; }\n"
+      ".button img, .picture { display: block; }\n"
+      ".gallery img { display: block; width: 640px; height: 480px; image-rendering: pixelated; }\n";
   for (unsigned line = 1; line <= archive::kBodyLines; ++line) {
     css += ".r" + std::to_string(line) + " { top: " + std::to_string(viewer::CellY(line) - 1) + "px; }\n";
     css += ".s" + std::to_string(line) + " { top: " + std::to_string(viewer::CellY(line)) + "px; }\n";
   }
-  for (unsigned c = archive::kNormalTextColour; c <= 230; ++c) {
+  for (unsigned c = archive::kNormalTextColour; c <= archive::kMarkupColours.back(); ++c) {
     css += ".c" + std::to_string(c) + " { color: " + colour(static_cast<std::uint8_t>(c)) + "; }\n";
   }
   WriteFile(std::string(kStyleFile), css);

@@ -13,10 +13,10 @@
 namespace vmx::site {
 namespace {
 
-constexpr std::uint8_t kFullBlock = 219;
-constexpr std::uint16_t kHeaderX = 41;
-constexpr std::uint16_t kHeaderY = 80;
-constexpr std::uint16_t kCounterX = 530;
+using viewer::kCounterX;
+using viewer::kFullBlock;
+using viewer::kHeaderX;
+using viewer::kHeaderY;
 
 platform::Settings QuietSettings() {
   platform::Settings settings;
@@ -34,11 +34,7 @@ void BlankTextCells(graphics::Graphics& g, std::size_t counterCells) {
   for (std::size_t i = 0; i < counterCells; ++i) {
     graphics::DrawGlyph(g.screen, static_cast<std::uint16_t>(kCounterX + 8 * i), kHeaderY, 0, 0, kFullBlock);
   }
-  for (unsigned line = 1; line <= viewer::kBodyLines; ++line) {
-    for (unsigned column = 0; column < viewer::kColumns; ++column) {
-      graphics::DrawGlyph(g.screen, viewer::CellX(column), viewer::CellY(line), 0, 0, kFullBlock);
-    }
-  }
+  for (unsigned line = 1; line <= viewer::kBodyLines; ++line) viewer::BlankCells(g.screen, line);
 }
 
 }  // namespace
