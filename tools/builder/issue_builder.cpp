@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "graphics/buttons.h"
 #include "tools/builder/build_error.h"
 #include "tools/builder/page_source.h"
 #include "tools/builder/pcx_encoder.h"
@@ -28,7 +29,6 @@ constexpr const char* kGeneralRules =
 // The files the reader opens by name, whatever issue it carries.
 constexpr const char* kRequiredNames[] = {"FOMENU.TXT",  "PROGRAM.TXT", "BOOKMARK.TXT", "SEARCH.TXT",
                                           "MENUKEP.PCX", "KILEP.PCX",   "ORBFACE.PCX"};
-constexpr const char* kButtons[] = {"BACK", "MENU", "BAL", "JOBB", "SAVE", "DOS", "HELP"};
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -240,8 +240,10 @@ void CheckDirectory(const archive::ArchiveDirectory& directory, Rules rules) {
     if (archive::FindEntry(directory, Name12(name)) == 0) throw BuildError("issue: the reader needs " + what + name);
   };
   for (const char* name : kRequiredNames) need(name, "");
-  for (const char* button : kButtons) {
-    for (const char* look : {"B_", "K_"}) need(std::string(look) + button + ".PCX", "the button picture ");
+  for (const graphics::ButtonLooks& button : graphics::kButtons) {
+    for (const std::string_view picture : {button.pressed.picture, button.released.picture}) {
+      need(std::string(picture), "the button picture ");
+    }
   }
   if (rules == Rules::kGeneral) return;
 
