@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <tuple>
 
 #include "archive/export.h"
 #include "archive/page_reader.h"
@@ -32,10 +33,6 @@ struct OpenedPicture {
   std::uint16_t height = 0;
 };
 
-std::uint16_t HeaderWord(const archive::DosBuffer& header, std::size_t at) {
-  return static_cast<std::uint16_t>(header.bytes[at] | (header.bytes[at + 1] << 8));
-}
-
 // Finds the picture, reads its header and leaves the reader on its first
 // image byte. Nothing comes of a name the directory does not hold, nor of
 // a stored file too small to be a picture at all.
@@ -47,12 +44,7 @@ std::optional<OpenedPicture> OpenPicture(Graphics& g, archive::Store& store, Nam
   if (picture.size < kSmallestPicture) return std::nullopt;
   archive::OpenStoredFile(store, index, 0);
   archive::ReadStoredBlock(store, g.pictureHeader, kPcxHeaderBytes);
-  const std::uint16_t xMin = HeaderWord(g.pictureHeader, 4);
-  const std::uint16_t yMin = HeaderWord(g.pictureHeader, 6);
-  const std::uint16_t xMax = HeaderWord(g.pictureHeader, 8);
-  const std::uint16_t yMax = HeaderWord(g.pictureHeader, 10);
-  picture.width = static_cast<std::uint16_t>(xMax - xMin + 1);
-  picture.height = static_cast<std::uint16_t>(yMax - yMin + 1);
+  std::tie(picture.width, picture.height) = *HeaderSize(g.pictureHeader.bytes);
   archive::OpenStoredFile(store, index, kPcxHeaderBytes);
   return picture;
 }
@@ -191,6 +183,13 @@ void DecodeOntoScreen(ImageBytes& bytes, WindowStream& screen) {
 }
 
 }  // namespace
+
+std::optional<std::pair<std::uint16_t, std::uint16_t>> HeaderSize(std::span<const std::uint8_t> header) {
+  if (header.size() < 12) return std::nullopt;
+  const auto word = [&](std::size_t at) { return static_cast<std::uint16_t>(header[at] | (header[at + 1] << 8)); };
+  return std::pair{static_cast<std::uint16_t>(word(8) - word(4) + 1),
+                   static_cast<std::uint16_t>(word(10) - word(6) + 1)};
+}
 
 std::optional<std::pair<std::uint16_t, std::uint16_t>> PictureSize(Graphics& g, archive::Store& store,
                                                                    const Name12& name) {

@@ -19,6 +19,14 @@ void DrawPicture(Graphics& g, archive::Store& store, const Name12& name, std::ui
 // then loads its palette; with `wait`, waits for the reader (F2 saves the
 // picture) and sets the graphics mode again.
 void ShowFullScreenPicture(Graphics& g, archive::Store& store, const Name12& name, bool wait);
+// The width and height a PCX header's window words give; nullopt for bytes
+// too few to hold them.
+std::optional<std::pair<std::uint16_t, std::uint16_t>> HeaderSize(std::span<const std::uint8_t> header);
+// Whether a picture of this size fills one of the reader's screen modes:
+// 640 x 480, or 320 x 200 in the low-resolution mode.
+constexpr bool FillsAScreenMode(int width, int height) {
+  return (width == 640 && height == 480) || (width == 320 && height == 200);
+}
 // The width and height of a stored picture; nullopt when it is none.
 std::optional<std::pair<std::uint16_t, std::uint16_t>> PictureSize(Graphics& g, archive::Store& store,
                                                                    const Name12& name);

@@ -9,6 +9,7 @@
 #include "archive/page_reader.h"
 #include "common/code_page.h"
 #include "graphics/graphics.h"
+#include "graphics/pcx.h"
 #include "graphics/screen.h"
 #include "viewer/page_layout.h"
 
@@ -35,9 +36,9 @@ struct PictureShape {
 };
 
 std::optional<PictureShape> ShapeOf(std::span<const std::uint8_t> pcx) {
-  if (pcx.size() < 128 + kPaletteBytes) return std::nullopt;
-  const auto word = [&](std::size_t at) { return pcx[at] | pcx[at + 1] << 8; };
-  return PictureShape{word(8) - word(4) + 1, word(10) - word(6) + 1, pcx.last(kPaletteBytes)};
+  if (pcx.size() < graphics::kPcxHeaderBytes + kPaletteBytes) return std::nullopt;
+  const auto [width, height] = *graphics::HeaderSize(pcx);
+  return PictureShape{width, height, pcx.last(kPaletteBytes)};
 }
 
 // What the check knows of the issue while it walks the pages.
@@ -128,8 +129,7 @@ class Checker {
   void CheckFullScreen(const std::string& name) {
     if (Index(name) == 0) return;
     const auto shape = ShapeOf(issue_.Stored(Index(name)));
-    if (!shape || (shape->width == 640 && shape->height == 480) || (shape->width == 320 && shape->height == 200))
-      return;
+    if (!shape || graphics::FillsAScreenMode(shape->width, shape->height)) return;
     Add(Severity::kError, ManifestLine(EntryNamed(name).line),
         name + " is shown full-screen but is " + std::to_string(shape->width) + " x " + std::to_string(shape->height) +
             ": a full-screen picture is 640 x 480, or 320 x 200 for the low-resolution mode");

@@ -25,11 +25,8 @@ std::string LowerStem(std::string_view name) {
 // Only pictures of a screen's size are shown full-screen; the others are
 // drawn inside pages and buttons, where the pages' previews show them.
 bool FullScreenSized(std::span<const std::uint8_t> pcx) {
-  if (pcx.size() < 12) return false;
-  const auto word = [&](std::size_t at) { return pcx[at] | pcx[at + 1] << 8; };
-  const int width = word(8) - word(4) + 1;
-  const int height = word(10) - word(6) + 1;
-  return (width == 640 && height == 480) || (width == 320 && height == 200);
+  const auto size = graphics::HeaderSize(pcx);
+  return size && graphics::FillsAScreenMode(size->first, size->second);
 }
 
 // The viewer shows the page and waits for the reader's first key, which a
