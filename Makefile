@@ -3,9 +3,10 @@
 
 PRESET := $(if $(CI),ci,default)
 # The issue every build carries: the sample's by default, another one with
-# `make run MANIFEST=path/manifest.txt`, which is built under the general rules.
+# `make run MANIFEST=path/manifest.txt`, which the build checks under the
+# general rules unless RULES=issue asks for the sample's.
 MANIFEST ?= issue/manifest.txt
-RULES ?= $(if $(filter $(abspath issue/manifest.txt),$(abspath $(MANIFEST))),issue,general)
+RULES ?=
 ISSUE := -DVELMORAX_MANIFEST=$(abspath $(MANIFEST)) -DVELMORAX_ISSUE_RULES=$(RULES)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libzip-dev \
