@@ -134,14 +134,11 @@ format-check:
 # and .data (the issue and its tunes), and velmorax-node.js for the tests.
 # The issue and the generated sources come from the native build.
 web: build
-	@if ! command -v emcc >/dev/null; then echo "web: skipped, emscripten is not installed"; exit 0; fi; \
-	export NODE_PATH=/usr/share/nodejs; \
+	@export NODE_PATH=/usr/share/nodejs; \
 	libs=$$(JOBS=$(JOBS) tools/web/build_libs.sh $(WEB_CACHE)) || exit 1; \
 	PKG_CONFIG_LIBDIR=$$libs/lib/pkgconfig emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release \
 	  -DVELMORAX_TESTS=OFF -DVELMORAX_HOST_BUILD=$(CURDIR)/build -DCMAKE_FIND_ROOT_PATH=$$libs >/dev/null && \
 	cmake --build $(WEB_DIR) -j $(JOBS)
-
-# The browser tests' tools, as tests/browser/package-lock.json pins them.
 
 # A clang build folder of its own with the fuzz targets and their seeds.
 fuzz-build: deps
