@@ -19,8 +19,6 @@ from fontTools.pens.ttGlyphPen import TTGlyphPen
 UNITS_PER_EM = 1024
 ROWS, COLUMNS = 16, 8
 PIXEL = UNITS_PER_EM // ROWS
-# Text means the Hungarian section sign where two bytes draw one.
-SECTION_SIGN_BYTE = 0x9D
 
 
 def read_sheet(path):
@@ -46,7 +44,11 @@ def read_code_page(path):
     points = [int(h, 16) for h in re.findall(r"0x([0-9A-Fa-f]+)", table)]
     if len(points) != 256:
         sys.exit(f"{path}: 256 code points expected, found {len(points)}")
-    return points
+    # Where two bytes draw the section sign, text means the one the header names.
+    section = re.search(r"kSectionSign = 0x([0-9A-Fa-f]+);", text)
+    if not section:
+        sys.exit(f"{path}: kSectionSign expected")
+    return points, int(section.group(1), 16)
 
 
 def outline(rows):
@@ -72,7 +74,7 @@ def outline(rows):
     return pen.glyph()
 
 
-def build(sheet, code_page):
+def build(sheet, code_page, section_sign):
     names = [".notdef"] + [f"cp{c:02X}" for c in range(256)]
     glyphs = {".notdef": TTGlyphPen(None).glyph()}
     for c in range(256):
@@ -81,7 +83,7 @@ def build(sheet, code_page):
     for c, point in enumerate(code_page):
         if point == 0:
             continue
-        if point in cmap and c != SECTION_SIGN_BYTE:
+        if point in cmap and c != section_sign:
             continue
         cmap[point] = f"cp{c:02X}"
     cmap[0x20] = "cp20"
@@ -107,7 +109,7 @@ def main():
     if len(sys.argv) != 5:
         sys.exit(__doc__)
     sheet_path, code_page_path, woff_path, cpp_path = sys.argv[1:]
-    font = build(read_sheet(sheet_path), read_code_page(code_page_path))
+    font = build(read_sheet(sheet_path), *read_code_page(code_page_path))
     font.flavor = "woff"
     font.save(woff_path)
     data = open(woff_path, "rb").read()
