@@ -36,17 +36,8 @@ void ExtractStoredFile(Store& store, Name12 name) {
   UpperCaseName(name);
   const std::size_t index = FindEntry(store.directory, name);
   if (index == 0) return;
-  const std::uint32_t size = store.directory[index].size;
-  OpenStoredFile(store, index, 0);
   OutputFile out(store.directory[index].name);
-  const DosBuffer& buffer = store.transferBuffer;
-  for (std::uint32_t left = size; left > 0;) {
-    const std::uint32_t block = std::min(left, kBufferBytes);
-    // A damaged, shortened archive gives fewer bytes; only those are real.
-    const std::uint32_t got = ReadStoredBlock(store, buffer, block);
-    out.Write(buffer.bytes.first(got));
-    left -= block;
-  }
+  ReadStoredFileInBlocks(store, index, [&](std::span<const std::uint8_t> block) { out.Write(block); });
   out.Close();
 }
 

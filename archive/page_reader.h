@@ -3,7 +3,9 @@
 // 30000-byte window in the page buffer that a walker steps through byte by
 // byte, and a sequential block reader into any buffer.
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 
 #include "archive/store.h"
 
@@ -14,6 +16,19 @@ void OpenStoredFile(Store& store, std::size_t index, std::int64_t skip);
 // Reads the next `count` (at most 30000) bytes into the buffer; returns how
 // many arrived (fewer at the end of the archive file in small-memory mode).
 std::uint32_t ReadStoredBlock(Store& store, const DosBuffer& buffer, std::uint32_t count);
+// Hands stored file `index` to `take` from its first byte on, a block of at
+// most 30000 bytes at a time through the transfer buffer. A shortened
+// archive gives fewer bytes; only those are handed on.
+template <typename Take>
+void ReadStoredFileInBlocks(Store& store, std::size_t index, Take take) {
+  OpenStoredFile(store, index, 0);
+  for (std::uint32_t left = store.directory[index].size; left > 0;) {
+    const std::uint32_t block = std::min(left, kBufferBytes);
+    const std::uint32_t got = ReadStoredBlock(store, store.transferBuffer, block);
+    take(std::span<const std::uint8_t>(store.transferBuffer.bytes.first(got)));
+    left -= block;
+  }
+}
 // Loads the first window of the named file; returns the meaningful bytes
 // (at most its size), 0 when the name is not in the directory.
 template <std::size_t N>

@@ -148,15 +148,10 @@ driver::ArchiveSettings WriteArchive(const std::vector<tools::StoredFile>& files
 }
 
 std::vector<std::uint8_t> ReadWholeStoredFile(archive::Store& store, const std::string& name) {
-  const std::size_t index = archive::FindEntry(store.directory, Name12(name));
-  archive::OpenStoredFile(store, index, 0);
   std::vector<std::uint8_t> bytes;
-  for (std::uint32_t left = store.directory[index].size; left > 0;) {
-    const std::uint32_t n = std::min(left, archive::kBufferBytes);
-    archive::ReadStoredBlock(store, store.transferBuffer, n);
-    bytes.insert(bytes.end(), store.transferBuffer.bytes.begin(), store.transferBuffer.bytes.begin() + n);
-    left -= n;
-  }
+  archive::ReadStoredFileInBlocks(
+      store, archive::FindEntry(store.directory, Name12(name)),
+      [&](std::span<const std::uint8_t> block) { bytes.insert(bytes.end(), block.begin(), block.end()); });
   return bytes;
 }
 

@@ -396,13 +396,9 @@ void Site::WritePictures() {
     archive::Store& store = screen_.Store();
     const std::size_t index = archive::FindEntry(store.directory, Name12(name));
     std::string bytes;
-    archive::OpenStoredFile(store, index, 0);
-    for (std::uint32_t left = store.directory[index].size; left > 0;) {
-      const std::uint32_t block = std::min(left, archive::kBufferBytes);
-      const std::uint32_t got = archive::ReadStoredBlock(store, store.transferBuffer, block);
-      bytes.append(reinterpret_cast<const char*>(store.transferBuffer.bytes.data()), got);
-      left -= block;
-    }
+    archive::ReadStoredFileInBlocks(store, index, [&](std::span<const std::uint8_t> block) {
+      bytes.append(reinterpret_cast<const char*>(block.data()), block.size());
+    });
     WriteFile(name, bytes);
   }
 }
