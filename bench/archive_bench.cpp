@@ -205,18 +205,14 @@ int Run(const std::vector<std::string>& command, const std::vector<std::string>&
 // The sample issue in a scratch folder, with the sound settings a first run
 // writes when the reader accepts every offer, so every measured run is a
 // later one.
-void Write(const fs::path& path, const std::string& text) {
-  testing::WriteFile(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-}
-
 struct StartUpFolder {
   testing::ScratchFolder folder;
   std::vector<std::string> environment{"VELMORAX_VIDEO=headless",
                                        "VELMORAX_INPUT=" + (folder.Path() / "keys.txt").string()};
   StartUpFolder() {
     for (const auto& f : fs::directory_iterator(kBuiltIssue)) fs::copy(f.path(), folder.Path() / f.path().filename());
-    Write("keys.txt", "key Space\n");
-    Write("setup.txt", "key Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n");
+    testing::WriteText("keys.txt", "key Space\n");
+    testing::WriteText("setup.txt", "key Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\nkey Enter\n");
     Run({kReader.string()}, {"VELMORAX_VIDEO=headless", "VELMORAX_INPUT=" + (folder.Path() / "setup.txt").string()},
         folder.Path());
   }

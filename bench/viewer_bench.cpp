@@ -161,16 +161,12 @@ SearchIssue& Searched(testing::Mode mode, bool dense) {
 
 // The results page read back through the page reader: its result lines.
 std::uint32_t ResultLinesStored(archive::Store& store) {
-  const std::size_t index = archive::FindEntry(store.directory, Name12("SEARCH.TXT"));
-  archive::OpenStoredFile(store, index, 0);
   std::uint32_t lineEnds = 0;
-  for (std::uint32_t left = store.directory[index].size; left > 0;) {
-    const std::uint32_t n = std::min(left, archive::kBufferBytes);
-    if (archive::ReadStoredBlock(store, store.transferBuffer, n) != n) return 0;
-    lineEnds += static_cast<std::uint32_t>(
-        std::count(store.transferBuffer.bytes.begin(), store.transferBuffer.bytes.begin() + n, std::uint8_t{10}));
-    left -= n;
-  }
+  // A page cut short has too few line ends to pass.
+  archive::ReadStoredFileInBlocks(
+      store, archive::FindEntry(store.directory, Name12("SEARCH.TXT")), [&](std::span<const std::uint8_t> block) {
+        lineEnds += static_cast<std::uint32_t>(std::count(block.begin(), block.end(), std::uint8_t{10}));
+      });
   return lineEnds < 3 ? 0 : lineEnds - 3;
 }
 

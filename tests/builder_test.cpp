@@ -298,11 +298,7 @@ class CheckFixture : public ::testing::Test {
   }
 };
 
-std::string Repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
+using testing::Repeat;
 
 TEST_F(CheckFixture, EveryMistakeThatWouldShowBrokenIsNamedWhereItIs) {
   struct Case {

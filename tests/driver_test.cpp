@@ -227,9 +227,10 @@ TEST_F(DriverFixture, AnArchiveThatIsNotTheBuiltOneIsNamedAndRead) {
   ASSERT_EQ(RunWith(leaveAfter("unchecked")).code, 0);
   for (const bool same : {true, false}) {
     std::vector<std::uint32_t> checksums;
+    const std::vector<std::uint8_t> stored = ReadFile(kArchiveFile);
     for (const archive::DirectoryEntry& e : archive.directory.entries) {
-      std::vector<std::uint8_t> bytes = ReadFile(kArchiveFile);
-      bytes = {bytes.begin() + archive.baseOffset + e.offset, bytes.begin() + archive.baseOffset + e.offset + e.size};
+      std::vector<std::uint8_t> bytes(stored.begin() + archive.baseOffset + e.offset,
+                                      stored.begin() + archive.baseOffset + e.offset + e.size);
       archive::Scramble(bytes, archive.key);
       checksums.push_back(same ? static_cast<std::uint32_t>(crc32(0, bytes.data(), e.size)) : 0);
     }

@@ -6,7 +6,6 @@
 // issue's archive either as they were or as a complete new version.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -37,11 +36,7 @@ const fs::path kBuiltIssue = VELMORAX_BUILT_ISSUE;
 constexpr const char* kArchive = "VELMORAX.DAT";
 constexpr const char* kSettings = "VELMORAX.CFG";
 
-std::string Repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
+using testing::Repeat;
 
 std::string Banner() { return CodePageToUtf8(driver::BannerText()); }
 const archive::DirectoryEntry& Entry(const char* name) {

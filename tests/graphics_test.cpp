@@ -1,12 +1,6 @@
 #include <gtest/gtest.h>
-#include <png.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <bit>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,8 +15,6 @@
 #include "graphics/pcx.h"
 #include "graphics/pointer.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/sdl/window_geometry.h"
-#include "tests/support/background.h"
 #include "tests/support/built_issue.h"
 #include "tests/support/test_support.h"
 #include "tools/fontgen/glyph_sheet.h"

@@ -7,11 +7,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "archive/issue_directory.h"
 #include "graphics/buttons.h"
+#include "graphics/pcx.h"
 #include "tests/support/built_issue.h"
 #include "tests/support/test_support.h"
 #include "tools/builder/issue_builder.h"
@@ -153,9 +153,8 @@ TEST(Issue, EveryLinkAndMarkerNamesAStoredFileAndEveryGalleryItemIsReachable) {
 
 // A stored picture's width and height, from its PCX header.
 std::pair<int, int> PictureSize(const std::string& name) {
-  const std::vector<std::uint8_t> pcx = Stored(name);
-  const auto word = [&](std::size_t at) { return pcx[at] | (pcx[at + 1] << 8); };
-  return {word(8) - word(4) + 1, word(10) - word(6) + 1};
+  const auto [width, height] = *graphics::HeaderSize(Stored(name));
+  return {width, height};
 }
 
 TEST(Issue, EachButtonsTwoLooksEndAtTheSameCornerOnTheScreen) {
@@ -177,8 +176,7 @@ TEST(Issue, EachButtonsTwoLooksEndAtTheSameCornerOnTheScreen) {
 
 TEST(Issue, PicturesReadBackInAnOrdinaryImageLibrary) {
   VELMORAX_NEEDS_SAMPLE_ISSUE();
-  std::ifstream manifest(kIssueSources / "manifest.txt");
-  const auto entries = tools::ParseManifest(std::string(std::istreambuf_iterator<char>(manifest), {}), "manifest");
+  const auto entries = tools::ParseManifest(testing::ReadText(kIssueSources / "manifest.txt"), "manifest");
   int pictures = 0;
   for (const tools::ManifestEntry& entry : entries) {
     if (entry.kind != tools::SourceKind::kPicture) continue;
@@ -206,9 +204,7 @@ TEST(Issue, AttachmentsListAndExtractWithUnzip) {
   if (std::system("unzip -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no unzip";
   testing::ScratchFolder folder;
   for (const char* name : {"FORRAS.ZIP", "PARTY.ZIP", "ZENE.ZIP", "KEPEK.ZIP", "NOVELLA.ZIP", "ESZKOZ.ZIP"}) {
-    const std::vector<std::uint8_t> zip = Stored(name);
-    std::ofstream(name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(zip.data()), static_cast<std::streamsize>(zip.size()));
+    testing::WriteFile(name, Stored(name));
     EXPECT_EQ(std::system((std::string("unzip -tqq ") + name).c_str()), 0) << name;
   }
 }

@@ -29,11 +29,7 @@ using testing::WriteFile;
 const fs::path kTunes = VELMORAX_TUNES;
 constexpr int kRate = 44100;
 
-std::string Repeat(const std::string& line, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += line;
-  return s;
-}
+using testing::Repeat;
 
 // The kit's calls of a run, without the clock.
 using Calls = std::vector<std::string>;

@@ -177,8 +177,7 @@ std::optional<Rgb> ShotColours(const fs::path& path) {
 // A window dump of xwd: a big-endian header, the colour map, then 32-bit
 // pixels in the byte order the header names.
 std::optional<Rgb> ReadXwd(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  const std::vector<std::uint8_t> bytes = testing::ReadFile(path);
   if (bytes.size() < 100) return std::nullopt;
   const auto word = [&](std::size_t at, bool bigEndian) {
     const std::uint8_t* b = &bytes[at];

@@ -612,9 +612,7 @@ TEST_P(Soak, AHundredThousandStepsOfARandomReader) {
     bookmarks += saved.Bookmark(slot).name.Empty() ? 0 : 1;
   EXPECT_GT(bookmarks, 5);
 
-  std::ifstream in(driver::kArchiveFile, std::ios::binary);
-  const std::vector<std::uint8_t> after{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  EXPECT_TRUE(testing::StoredFilesIntact(after));
+  EXPECT_TRUE(testing::StoredFilesIntact(testing::ReadFile(driver::kArchiveFile)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Soak,

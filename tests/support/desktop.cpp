@@ -9,8 +9,8 @@ Desktop::Desktop(const std::filesystem::path& folder, bool windowManager) {
     if (!OnPath(tool)) missing_ = std::string(tool) + " is not installed";
   }
   if (windowManager && !OnPath("openbox")) missing_ = "openbox is not installed";
-  display_ = std::make_unique<VirtualDisplay>(folder);
   if (!missing_.empty()) return;
+  display_ = std::make_unique<VirtualDisplay>(folder);
   if (Display().empty()) {
     missing_ = "no X server could be started";
     return;
@@ -19,13 +19,10 @@ Desktop::Desktop(const std::filesystem::path& folder, bool windowManager) {
   manager_ = std::make_unique<Background>(std::vector<std::string>{"openbox"},
                                           std::vector<std::string>{"DISPLAY=" + Display()}, folder);
   // The manager is up once it has claimed the screen.
-  for (int i = 0; i < 200; ++i) {
-    if (Output(Shell() + "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos) {
-      return;
-    }
-    ::usleep(50'000);
-  }
-  missing_ = "openbox did not start";
+  const bool claimed = WaitUntil([&] {
+    return Output(Shell() + "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
+  });
+  if (!claimed) missing_ = "openbox did not start";
 }
 
 }  // namespace vmx::testing

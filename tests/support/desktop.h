@@ -19,7 +19,8 @@ class Desktop {
   // Empty when the desktop is up; else why not (a tool missing, no server started).
   const std::string& Missing() const { return missing_; }
   // ":N", and "DISPLAY=:N " to put before a shell command.
-  const std::string& Display() const { return display_->Name(); }
+  // Empty when there is none: a desktop missing a tool starts no X server.
+  std::string Display() const { return display_ ? display_->Name() : std::string(); }
   std::string Shell() const { return "DISPLAY=" + Display() + " "; }
 
  private:

@@ -51,9 +51,7 @@ bool ExpectGoldenPicture(const fs::path& reference, const fs::path& actual) {
 
 bool ExpectGoldenText(const fs::path& reference, const std::string& actual) {
   const bool same = fs::exists(reference) && ReadText(reference) == actual;
-  return Judge(reference, same, [&](const fs::path& to) {
-    WriteFile(to, std::span(reinterpret_cast<const std::uint8_t*>(actual.data()), actual.size()));
-  });
+  return Judge(reference, same, [&](const fs::path& to) { WriteText(to, actual); });
 }
 
 }  // namespace vmx::testing

@@ -39,6 +39,9 @@ class ScratchFolder {
   std::filesystem::path previous_;
 };
 
+// `text` written `n` times.
+std::string Repeat(const std::string& text, int n);
+
 // A whole file's bytes or text; empty when it cannot be read.
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path);
 std::string ReadText(const std::filesystem::path& path);
