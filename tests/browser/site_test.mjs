@@ -10,13 +10,13 @@
 //   --shot   also saves Chromium's picture of one page (the README's screenshot)
 
 import {execFileSync, spawnSync} from 'node:child_process';
+import {createRequire} from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath, pathToFileURL} from 'node:url';
-import zlib from 'node:zlib';
+import {chromium, launchChromium, loadPuppeteer} from './chromium.mjs';
 
-const kChromium = process.env.VELMORAX_CHROMIUM || '/usr/bin/chromium';
 const kArticles = ['vezer', 'jatek', 'szikra'];
 const kNeeded = 0.99;
 // The reader's pointer, parked where no page has anything, and the cells it covers.
@@ -29,17 +29,16 @@ const [reader, issueTool, builtIssue] = args.slice(0, 3).map((a) => path.resolve
 const all = args.includes('--all');
 const shotAt = args.indexOf('--shot');
 
-if (!fs.existsSync(kChromium)) {
-  console.log(`site: skipped, ${kChromium} is not installed (Debian package chromium)`);
+if (!fs.existsSync(chromium)) {
+  console.log(`site: skipped, ${chromium} is not installed (Debian package chromium)`);
   process.exit(77);
 }
-let puppeteer;
-try {
-  puppeteer = (await import(pathToFileURL(path.join(here, 'node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js')))).default;
-} catch {
+const puppeteer = loadPuppeteer();
+if (!puppeteer) {
   console.log('site: skipped, puppeteer-core is not installed (npm ci --prefix tests/browser)');
   process.exit(77);
 }
+const {PNG} = createRequire(import.meta.url)('pngjs');
 const {HtmlValidate} = await import(pathToFileURL(path.join(here, 'node_modules/html-validate/dist/es/index.js')));
 
 const failures = [];
@@ -48,59 +47,8 @@ function fail(message) {
   console.log(`FAIL ${message}`);
 }
 
-// --- PNG, as far as the reader's shots and Chromium's screenshots need it
-
-function decodePng(bytes) {
-  let at = 8;
-  let width = 0, height = 0, depth = 0, type = 0, palette = null;
-  const data = [];
-  while (at < bytes.length) {
-    const length = bytes.readUInt32BE(at);
-    const name = bytes.toString('latin1', at + 4, at + 8);
-    const body = bytes.subarray(at + 8, at + 8 + length);
-    if (name === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      depth = body[8];
-      type = body[9];
-      if (depth !== 8 || body[12] !== 0) throw new Error(`PNG of depth ${depth}, interlace ${body[12]}`);
-    } else if (name === 'PLTE') {
-      palette = body;
-    } else if (name === 'IDAT') {
-      data.push(body);
-    }
-    at += 12 + length;
-  }
-  const channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[type];
-  const raw = zlib.inflateSync(Buffer.concat(data));
-  const stride = width * channels;
-  const pixels = Buffer.alloc(width * height * channels);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let x = 0; x < stride; ++x) {
-      const a = x >= channels ? pixels[y * stride + x - channels] : 0;
-      const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
-      const c = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
-      let v = line[x];
-      if (filter === 1) v += a;
-      else if (filter === 2) v += b;
-      else if (filter === 3) v += (a + b) >> 1;
-      else if (filter === 4) {
-        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-      }
-      pixels[y * stride + x] = v & 255;
-    }
-  }
-  const rgb = Buffer.alloc(width * height * 3);
-  for (let i = 0; i < width * height; ++i) {
-    if (type === 3) palette.copy(rgb, i * 3, pixels[i] * 3, pixels[i] * 3 + 3);
-    else if (type === 0 || type === 4) rgb.fill(pixels[i * channels], i * 3, i * 3 + 3);
-    else pixels.copy(rgb, i * 3, i * channels, i * channels + 3);
-  }
-  return {width, height, rgb};
-}
+// The reader's shots and Chromium's screenshots, as RGBA pixels.
+const decodePng = (bytes) => PNG.sync.read(bytes);
 
 // --- the site
 
@@ -133,10 +81,7 @@ for (const file of [...htmlFiles, 'velmorax.css']) {
 // --- Chromium
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'velmorax-chromium-'));
-const chromiumArgs = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
-if (process.getuid?.() === 0) chromiumArgs.push('--no-sandbox');
-const browser = await puppeteer.launch({executablePath: kChromium, args: chromiumArgs, headless: true});
+const browser = await launchChromium(puppeteer, profile);
 const tab = await browser.newPage();
 await tab.setViewport({width: 640, height: 480});
 
@@ -246,8 +191,8 @@ for (const [i, file] of measured.entries()) {
   for (let p = 0; p < 640 * 480; ++p) {
     if (masked[p]) continue;
     ++counted;
-    if (screen.rgb[p * 3] === page.rgb[p * 3] && screen.rgb[p * 3 + 1] === page.rgb[p * 3 + 1] &&
-        screen.rgb[p * 3 + 2] === page.rgb[p * 3 + 2]) ++same;
+    if (screen.data[p * 4] === page.data[p * 4] && screen.data[p * 4 + 1] === page.data[p * 4 + 1] &&
+        screen.data[p * 4 + 2] === page.data[p * 4 + 2]) ++same;
   }
   const figure = same / counted;
   figures.push(`${file}\t${(100 * figure).toFixed(2)} %\t${counted - same} of ${counted} pixels differ`);
