@@ -468,23 +468,12 @@ std::string LongLines(int count) {
   return text;
 }
 
-struct CopyFixture : ::testing::Test {
-  testing::ScratchFolder folder;
-  testing::TestStore t;
-  viewer::Viewer* v = nullptr;
-
+struct CopyFixture : viewer::ViewerFixture {
   void Open(testing::Mode mode, const std::string& script = "") {
-    t = testing::OpenStore(testing::WriteArchive({MarkedPage(), testing::Page("LONG.TXT", LongLines(20 * 18)),
-                                                  testing::Raw("LOGO.PCX", {}), testing::Page("B.TXT", "B\n"),
-                                                  testing::Page("C.TXT", "C\n")}),
-                           mode, script);
-    v = &t.magazine->viewer;
-    graphics::SetGraphicsMode(v->g.screen);
-  }
-  platform::Platform& pc() { return *t.pc; }
-  void Show(const std::string& name, std::uint16_t n) {
-    ASSERT_TRUE(viewer::OpenStoredTextFile(v->View(), String255(name), n));
-    viewer::DrawPage(v->View());
+    viewer::ViewerFixture::Open(
+        {MarkedPage(), testing::Page("LONG.TXT", LongLines(20 * 18)), testing::Raw("LOGO.PCX", {}),
+         testing::Page("B.TXT", "B\n"), testing::Page("C.TXT", "C\n")},
+        mode, script);
   }
   // Everything a later step of the magazine could see.
   struct Seen {
