@@ -212,9 +212,7 @@ std::size_t DifferingPixels(const Rgb& a, const Rgb& b) {
 }
 
 TEST(Window, TheMagazineOpensInARealWindowAsItDrawsHeadless) {
-  for (const char* tool : {"Xvfb", "xdotool", "xwd"}) {
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-  }
+  if (!OnPath("xwd")) GTEST_SKIP() << "xwd is not installed";
   testing::ScratchFolder folder;
   for (const auto& file : fs::directory_iterator(VELMORAX_READER_ISSUE)) {
     if (file.path().filename() != "VELMORAX.CFG") fs::copy(file.path(), folder.Path());
@@ -237,10 +235,10 @@ TEST(Window, TheMagazineOpensInARealWindowAsItDrawsHeadless) {
   const std::optional<Rgb> moved = ShotColours("moved.png");
   ASSERT_TRUE(title && menu && moved);
 
-  const testing::VirtualDisplay display(folder.Path());
-  if (display.Name().empty()) GTEST_SKIP() << "no X server could be started";
-  const std::string screen = display.Name();
-  const std::string x = "DISPLAY=" + screen + " ";
+  const testing::Desktop desktop(folder.Path(), false);
+  if (!desktop.Missing().empty()) GTEST_SKIP() << desktop.Missing();
+  const std::string screen = desktop.Display();
+  const std::string x = desktop.Shell();
   // The pointer stays off the window, so the magazine's own stays where it was reset.
   std::system((x + "xdotool mousemove 0 0").c_str());
 
@@ -252,11 +250,11 @@ TEST(Window, TheMagazineOpensInARealWindowAsItDrawsHeadless) {
                        "ASAN_OPTIONS=detect_leaks=0"},
                       folder.Path());
   std::string window;
-  for (int i = 0; i < 100 && window.empty() && magazine.Running(); ++i) {
+  WaitUntil([&] {
     window = Output(x + "xdotool search --name '^Velmorax$' 2>/dev/null");
     window = window.substr(0, window.find('\n'));
-    if (window.empty()) ::usleep(100'000);
-  }
+    return !window.empty() || !magazine.Running();
+  });
   ASSERT_FALSE(window.empty()) << "no window appeared";
   std::system((x + "xdotool windowfocus " + window + " 2>/dev/null").c_str());
 
@@ -287,15 +285,9 @@ TEST(Window, TheMagazineOpensInARealWindowAsItDrawsHeadless) {
 // --- the desktop's keys and the remembered window in a real window
 
 TEST(DesktopWindow, TheThreeInARealWindow) {
-  // The reader is built beside the tests, with its issue.
-  const fs::path built = fs::read_symlink("/proc/self/exe").parent_path();
-  const fs::path reader = built / "velmorax";
-  if (!fs::exists(reader) || !fs::exists(built / "issue" / "VELMORAX.DAT")) GTEST_SKIP() << "no reader built";
-  for (const char* tool : {"Xvfb", "xdotool"}) {
-    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-  }
+  const fs::path reader = VELMORAX_READER;
   testing::ScratchFolder folder;
-  for (const auto& file : fs::directory_iterator(built / "issue")) {
+  for (const auto& file : fs::directory_iterator(VELMORAX_READER_ISSUE)) {
     if (file.path().filename() != "VELMORAX.CFG") fs::copy(file.path(), folder.Path());
   }
   const fs::path pictures = folder.Path() / "pictures";
@@ -304,10 +296,10 @@ TEST(DesktopWindow, TheThreeInARealWindow) {
   // Left on a display that is no longer there.
   testing::WriteText(settings, "x=5000\ny=40\nwidth=800\nheight=600\nfullscreen=0\n");
 
-  const testing::VirtualDisplay display(folder.Path());
-  if (display.Name().empty()) GTEST_SKIP() << "no X server could be started";
-  const std::string screen = display.Name();
-  const std::string x = "DISPLAY=" + screen + " xdotool ";
+  const testing::Desktop desktop(folder.Path(), false);
+  if (!desktop.Missing().empty()) GTEST_SKIP() << desktop.Missing();
+  const std::string screen = desktop.Display();
+  const std::string x = desktop.Shell() + "xdotool ";
 
   Background magazine(
       {reader.string(), "nosound"},
