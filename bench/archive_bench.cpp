@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -287,44 +286,20 @@ void StartUpTitleDecode(benchmark::State& state) {
 }
 BENCHMARK(StartUpTitleDecode)->Name("StartUp/title_decode")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The sample issue as the build made it, in a folder of its own; the
-// benchmarks below work there and go back to where they were.
-class InSampleIssue {
- public:
-  InSampleIssue() : previous_(fs::current_path()) {
-    static const fs::path folder = [] {
-      const fs::path f = fs::temp_directory_path() / ("velmorax-bench-sample-" + std::to_string(::getpid()));
-      fs::create_directories(f);
-      fs::copy_file(fs::path(VELMORAX_BUILT_ISSUE) / driver::kArchiveFile, f / driver::kArchiveFile,
-                    fs::copy_options::overwrite_existing);
-      std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(fs::temp_directory_path() / ("velmorax-bench-sample-" + std::to_string(::getpid())), ignored);
-      });
-      return f;
-    }();
-    fs::current_path(folder);
-  }
-  ~InSampleIssue() { fs::current_path(previous_); }
-  InSampleIssue(const InSampleIssue&) = delete;
-  InSampleIssue& operator=(const InSampleIssue&) = delete;
-
- private:
-  fs::path previous_;
-};
-
-// Every page of the sample issue as HTML with its pictures, font and attachments.
-void BM_Html(benchmark::State& state) {
-  const InSampleIssue here;
+// Every page of the sample issue as HTML with its pictures, font and
+// attachments, in the start-up benchmarks' copy of the issue.
+void HtmlSample(benchmark::State& state) {
+  fs::current_path(StartUpIssue().folder.Path());
   for (auto _ : state) {
     const int status = site::WriteSite("site", archive::IssueDirectory(), archive::kBaseOffset, archive::kArchiveKey);
     if (status != 0) state.SkipWithError("velmorax-issue html failed");
   }
 }
+BENCHMARK(HtmlSample)->Name("Html/sample")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The peer: every stored file of the same archive extracted as it is stored.
-void BM_ExtractPeer(benchmark::State& state) {
-  const InSampleIssue here;
+void ExtractPeerSample(benchmark::State& state) {
+  fs::current_path(StartUpIssue().folder.Path());
   testing::TestStore t = testing::OpenStore({archive::IssueDirectory(), archive::kBaseOffset, archive::kArchiveKey},
                                             testing::Mode::kSmall);
   fs::create_directories("extracted");
@@ -336,11 +311,6 @@ void BM_ExtractPeer(benchmark::State& state) {
   }
   fs::current_path("..");
 }
-
-const bool kSampleRegistered = [] {
-  benchmark::RegisterBenchmark("Html/sample", BM_Html)->Unit(benchmark::kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark("ExtractPeer/sample", BM_ExtractPeer)->Unit(benchmark::kMillisecond)->UseRealTime();
-  return true;
-}();
+BENCHMARK(ExtractPeerSample)->Name("ExtractPeer/sample")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
