@@ -228,12 +228,15 @@ TEST(Directory, BrokenInvariantsNameTheEntryAndTheRule) {
 
 // The entries the reader opens by name, and the sample's own composition,
 // each refused with what to do about it.
+// The seven buttons whose two pictures (B_ and K_) every issue carries.
+constexpr const char* kButtonNames[] = {"BACK", "MENU", "BAL", "JOBB", "SAVE", "DOS", "HELP"};
+
 TEST(Directory, AnIssueHasTheReadersEntriesAndTheSampleItsComposition) {
   std::vector<StoredFile> whole;
   for (const char* name : {"FOMENU.TXT", "PROGRAM.TXT", "MENUKEP.PCX", "KILEP.PCX", "ORBFACE.PCX"}) {
     whole.push_back({name, {1}, std::uint16_t(std::string(name).ends_with("TXT") ? 1 : 0)});
   }
-  for (const char* button : {"BACK", "MENU", "BAL", "JOBB", "SAVE", "DOS", "HELP"}) {
+  for (const char* button : kButtonNames) {
     for (const char* look : {"B_", "K_"}) whole.push_back({std::string(look) + button + ".PCX", {1}, 0});
   }
   whole.push_back({"BOOKMARK.TXT", std::vector<std::uint8_t>(10000, 26), 0});
@@ -400,7 +403,7 @@ TEST(Preview, APageLooksAsTheReaderShowsIt) {
         "BOOKMARK.TXT page help.txt size=2000 pages=0\nMENUKEP.PCX picture solid:640x480:3\n"
         "KILEP.PCX picture solid:200x80:9\nORBFACE.PCX picture solid:640x480:5\n"
         "LOGO.PCX picture solid:40x20:7\n";
-    for (const char* button : {"BACK", "MENU", "BAL", "JOBB", "SAVE", "DOS", "HELP"}) {
+    for (const char* button : kButtonNames) {
       m += std::string("B_") + button + ".PCX picture solid:30x20:11\n";
       m += std::string("K_") + button + ".PCX picture solid:30x20:12\n";
     }
