@@ -9,6 +9,16 @@
 namespace vmx::platform {
 namespace {
 
+// What the sink asks SDL for; the buffer's length is the sink's own.
+SDL_AudioSpec Wanted(const sound::DeviceRequest& request) {
+  SDL_AudioSpec want{};
+  want.freq = request.rate;
+  want.format = request.sixteenBit ? AUDIO_S16SYS : AUDIO_U8;
+  want.channels = request.stereo ? 2 : 1;
+  want.samples = kSdlAudioBufferFrames;
+  return want;
+}
+
 class SdlAudioSink : public sound::AudioSink {
  public:
   SdlAudioSink() {
@@ -34,12 +44,8 @@ class SdlAudioSink : public sound::AudioSink {
 
   bool DefaultOpens() override {
     if (!Initialise() || device_ != 0) return device_ != 0;
-    SDL_AudioSpec want{};
-    want.freq = 44100;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = kSdlAudioBufferFrames;
-    want.callback = nullptr;  // queued audio: nothing is pulled while it is open
+    // The default request, queued (no callback): nothing is pulled while it is open.
+    SDL_AudioSpec want = Wanted({});
     const SDL_AudioDeviceID probe = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (probe == 0) return false;
     SDL_CloseAudioDevice(probe);
@@ -51,7 +57,7 @@ class SdlAudioSink : public sound::AudioSink {
       *reason = SDL_GetError();
       return 0;
     }
-    // A run that read its settings from the file has not listed the outputs yet.
+    // A device number counts in SDL's list; one not taken yet is taken now.
     if (request.device >= 0 && names_.empty()) DeviceNames();
     const char* name = nullptr;
     if (request.device >= 0) {
@@ -61,11 +67,7 @@ class SdlAudioSink : public sound::AudioSink {
       }
       name = names_[static_cast<std::size_t>(request.device)].c_str();
     }
-    SDL_AudioSpec want{};
-    want.freq = request.rate;
-    want.format = request.sixteenBit ? AUDIO_S16SYS : AUDIO_U8;
-    want.channels = request.stereo ? 2 : 1;
-    want.samples = kSdlAudioBufferFrames;
+    SDL_AudioSpec want = Wanted(request);
     want.callback = &SdlAudioSink::Callback;
     want.userdata = this;
     source_ = &source;
