@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "tests/support/test_support.h"
 #include "tools/builder/build_command.h"
 #include "tools/builder/build_error.h"
+#include "tools/builder/icon.h"
 #include "tools/builder/issue_builder.h"
 #include "tools/builder/issue_check.h"
 #include "tools/builder/page_source.h"
@@ -113,6 +115,72 @@ TEST(Pictures, PcxFilesReadBackAndReachTheirSize) {
   EXPECT_NE(RefusalOf([&] { EncodePcx(wide, 1000000); }), "");
 }
 
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+// A palette PNG that only claims its size: its header, one colour and a
+// few bytes of image data, some hundred bytes whatever size it names.
+void WriteClaimingPng(const fs::path& path, std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+    Put32(png, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    Put32(png, static_cast<std::uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
+  };
+  std::vector<std::uint8_t> header;
+  Put32(header, width);
+  Put32(header, height);
+  header.insert(header.end(), {8, 3, 0, 0, 0});  // 8 bits, palette, no interlace
+  chunk("IHDR", header);
+  chunk("PLTE", {0, 0, 0});
+  const std::vector<std::uint8_t> rows(64, 0);
+  std::vector<std::uint8_t> data(compressBound(rows.size()));
+  uLongf packed = data.size();
+  ASSERT_EQ(compress(data.data(), &packed, rows.data(), rows.size()), Z_OK);
+  data.resize(packed);
+  chunk("IDAT", data);
+  chunk("IEND", {});
+  testing::WriteFile(path, png);
+}
+
+// A picture larger than the screen is refused from its header, before its
+// pixels are allocated, by every road a picture takes: an entry, the
+// desktop icon, a solid placeholder.
+TEST(Pictures, APictureLargerThanTheScreenIsRefusedFromItsHeader) {
+  testing::ScratchFolder folder;
+  struct Case {
+    std::uint32_t width, height;
+    std::string refusal;  // of the picture, after its file's name
+  };
+  const std::string most = " pixels; a picture can be at most 640 x 480";
+  const Case cases[] = {
+      {50000, 50000, "the picture is 50000 x 50000" + most},
+      {641, 480, "the picture is 641 x 480" + most},
+      {640, 481, "the picture is 640 x 481" + most},
+      {65535, 1, "the picture is 65535 x 1" + most},
+      // Past what a picture's header can hold, libpng refuses the header itself.
+      {65536, 1, "not a readable PNG"},
+      // The size is allowed; the pixels it claims are missing.
+      {640, 480, "not a readable PNG"},
+  };
+  for (const Case& c : cases) {
+    WriteClaimingPng("big.png", c.width, c.height);
+    EXPECT_EQ(RefusalOf([] { MakeStoredFiles(ParseManifest("BIG.PCX picture big.png\n", "m"), "."); }),
+              "BIG.PCX (line 1): ./big.png: " + c.refusal)
+        << c.width << " x " << c.height;
+    EXPECT_EQ(RefusalOf([] { WriteIcon("big.png", 64, "icon.png"); }), "big.png: " + c.refusal);
+  }
+  EXPECT_EQ(RefusalOf([] { SolidImage("solid:641x1:3"); }), "'solid:641x1:3': the picture is 641 x 1" + most);
+  for (const int size : {0, 1025}) {
+    EXPECT_EQ(RefusalOf([=] { WriteIcon("big.png", size, "icon.png"); }),
+              "an icon is 1 to 1024 pixels square, not " + std::to_string(size));
+  }
+  EXPECT_EQ(RefusalOf([] { SolidImage("solid:640x480:3"); }), "");
+}
+
 TEST(Attachments, ZipFilesHoldTheFolderAndReachTheirSize) {
   testing::ScratchFolder folder;
   fs::create_directories("att/src");
@@ -196,6 +264,41 @@ TEST(Manifest, ATargetSizeTooSmallNamesTheEntry) {
             "B.TXT (line 2): it starts at 23, after its end of 20");
 }
 
+// The reader asks extended memory for the archive's KB and 512 more in 16
+// bits, so an archive ends by 65023 KB; a size is refused before the file
+// is made to it, and a source before it is read.
+TEST(Manifest, AnArchivePastTheLargestTheReaderTakesIsRefusedByEntry) {
+  testing::ScratchFolder folder;
+  std::ofstream("a.txt") << "Title\nsome body text\n";  // 23 bytes stored
+  // Sparse files: nothing is written. A page's source may be three times
+  // the archive, since a character is up to three bytes of UTF-8 and is stored as one.
+  std::ofstream("big.dat");
+  fs::resize_file("big.dat", 66583553);
+  std::ofstream("big.txt");
+  fs::resize_file("big.txt", 3 * 66583552 + 1);
+  const std::string most =
+      "an archive can be at most 65023 KB (66583552 bytes): the reader asks extended memory for its size and 512 KB "
+      "more, in 16 bits";
+  struct Case {
+    std::string manifest;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"A.TXT page a.txt\nB.TXT page a.txt end=66583552\n", ""},
+      {"A.TXT page a.txt\nB.TXT page a.txt end=66583553\n",
+       "B.TXT (line 2): the archive would be 65024 KB long with it; " + most},
+      {"A.TXT page a.txt\nB.TXT page a.txt size=66583530\n",
+       "B.TXT (line 2): the archive would be 65024 KB long with it; " + most},
+      {"P.PCX picture solid:8x8:1 size=4000000000\n",
+       "P.PCX (line 1): the archive would be 3906250 KB long with it; " + most},
+      {"A.TXT page a.txt\nBIG.DAT raw big.dat\n", "BIG.DAT (line 2): ./big.dat: the file has 66583553 bytes; " + most},
+      {"BIG.TXT page big.txt\n", "BIG.TXT (line 1): ./big.txt: the file has 199750657 bytes; " + most},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RefusalOf([&] { MakeStoredFiles(ParseManifest(c.manifest, "m"), "."); }), c.refusal) << c.manifest;
+  }
+}
+
 const std::string kEightDotThree =
     "a stored name is an 8.3 name: 1 to 8 capitals, digits or _ - !, a dot and a three-character extension";
 
@@ -224,6 +327,11 @@ TEST(Directory, BrokenInvariantsNameTheEntryAndTheRule) {
               Assemble({{"LOGO.PCX", {1}, 2}}, Rules::kArchive);
             }),
             "entry 1 LOGO.PCX: only pages have a page count");
+  // A directory written by hand is held to the largest archive too.
+  const archive::ArchiveDirectory huge{{{Name12("A.TXT"), 0, 66583552, 1}, {Name12("B.TXT"), 66583552, 1, 1}}};
+  EXPECT_EQ(RefusalOf([&] { CheckDirectory(huge, Rules::kArchive); }),
+            "entry 2 B.TXT: the archive would be 65024 KB long with it; an archive can be at most 65023 KB (66583552 "
+            "bytes): the reader asks extended memory for its size and 512 KB more, in 16 bits");
 }
 
 // The entries the reader opens by name, and the sample's own composition,
@@ -282,7 +390,7 @@ class CheckFixture : public ::testing::Test {
     ASSERT_TRUE(platform::WriteIndexedPng("issue/own.png", own));
   }
 
-  std::vector<std::string> Check(const std::string& article, const std::string& extra = "") {
+  void Write(const std::string& article, const std::string& extra = "") {
     std::ofstream("issue/a.txt") << article;
     std::ofstream("issue/manifest.txt") << "@icon own.png\n@tune vmx97_1.mod tune.score\n"
                                            "@tune vmx97_2.mod tune.score\n"
@@ -295,6 +403,10 @@ class CheckFixture : public ::testing::Test {
                                            "OWN.PCX picture own.png\n"
                                            "ATT.ZIP zip att\n"
                                         << extra;
+  }
+
+  std::vector<std::string> Check(const std::string& article, const std::string& extra = "") {
+    Write(article, extra);
     std::vector<std::string> found;
     for (const Finding& f : CheckIssue(ScratchIssue("issue/manifest.txt"))) found.push_back(Describe(f));
     return found;
@@ -351,14 +463,38 @@ TEST_F(CheckFixture, EveryMistakeThatWouldShowBrokenIsNamedWhereItIs) {
 
 TEST_F(CheckFixture, TheIssuesFilesAndSettingsAreChecked) {
   fs::create_directories("issue/empty");
-  const std::vector<std::string> found =
-      Check("Cím\nsor\n", "@tune vmx97_3.mod missing.score\n@banner Kis Szám “1”\nNONE.ZIP zip empty\n");
+  WriteClaimingPng("issue/huge.png", 50000, 50000);
+  const std::vector<std::string> found = Check(
+      "Cím\nsor\n",
+      "@tune vmx97_3.mod missing.score\n@banner Kis Szám “1”\nNONE.ZIP zip empty\n@icon huge.png\n@icon menu.txt\n");
   EXPECT_EQ(found, (std::vector<std::string>{
                        "issue/manifest.txt:12: error: issue/missing.score does not exist",
                        "issue/manifest.txt:13: error: the banner has a character the magazine's code page lacks",
+                       "issue/manifest.txt:15: error: issue/huge.png: the picture is 50000 x 50000 pixels; a picture "
+                       "can be at most 640 x 480",
+                       "issue/manifest.txt:16: error: issue/menu.txt: not a readable PNG",
                        "issue/manifest.txt:14: error: NONE.ZIP: the attachment folder issue/empty holds no file, so "
                        "the reader would save an empty ZIP; put the attachment's files in it",
                    }));
+}
+
+// A picture that only claims a huge size stops the check, the build and
+// the previews (which make the issue the same way) with its name and size.
+TEST_F(CheckFixture, AHugePictureStopsTheCheckAndTheBuildByName) {
+  WriteClaimingPng("issue/huge.png", 50000, 50000);
+  Write("Cím\nsor\n", "HUGE.PCX picture huge.png\n");
+  const std::vector<std::string> build = {
+      "--manifest", "issue/manifest.txt", "--archive", "OUT.DAT", "--directory-source", "out.cpp", "--rules",
+      "archive"};
+  for (const auto& command : {std::function([&] { return RunCheckCommand({"issue/manifest.txt"}); }),
+                              std::function([&] { return RunBuildCommand(build); })}) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(command(), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "velmorax-issue: HUGE.PCX (line 12): issue/huge.png: the picture is 50000 x 50000 pixels; a picture can "
+              "be at most 640 x 480\n");
+  }
+  EXPECT_FALSE(fs::exists("OUT.DAT"));
 }
 
 // Errors stop the build before anything is written; warnings are printed and the build goes on.

@@ -21,6 +21,14 @@ namespace {
 constexpr std::uint32_t kBookmarkSlot = 10000;
 constexpr std::uint32_t kLongestBookmarkPage = 1177;
 constexpr std::size_t kIssueEntries = 57;
+// The reader asks extended memory for the archive's size in KB and 512 KB of
+// room more, in one 16-bit register: a larger archive would wrap round to a
+// small request.
+constexpr std::uint64_t kLargestArchiveKb = 0xFFFF - 512;
+constexpr std::uint64_t kLargestArchive = kLargestArchiveKb * 1024;
+// A character of a page's source is at most three bytes of UTF-8 and is
+// stored as one byte, so a longer source cannot fit.
+constexpr std::uint64_t kLongestPageSource = 3 * kLargestArchive;
 constexpr const char* kEightDotThree =
     "a stored name is an 8.3 name: 1 to 8 capitals, digits or _ - !, a dot and a three-character extension";
 constexpr const char* kGeneralRules =
@@ -30,7 +38,22 @@ constexpr const char* kGeneralRules =
 constexpr const char* kRequiredNames[] = {"FOMENU.TXT",  "PROGRAM.TXT", "BOOKMARK.TXT", "SEARCH.TXT",
                                           "MENUKEP.PCX", "KILEP.PCX",   "ORBFACE.PCX"};
 
-std::string ReadText(const std::string& path) {
+std::string LargestArchive() {
+  return "an archive can be at most " + std::to_string(kLargestArchiveKb) + " KB (" + std::to_string(kLargestArchive) +
+         " bytes): the reader asks extended memory for its size and 512 KB more, in 16 bits";
+}
+
+// Said of the entry with which the archive reaches `end`, past the largest.
+std::string ArchiveTooLong(std::uint64_t end) {
+  return "the archive would be " + std::to_string((end + 1023) / 1024) + " KB long with it; " + LargestArchive();
+}
+
+// A source longer than `longest` is refused before it is read: no archive can hold what it makes.
+std::string ReadText(const std::string& path, std::uint64_t longest) {
+  std::error_code error;
+  if (const std::uintmax_t bytes = std::filesystem::file_size(path, error); !error && bytes > longest) {
+    throw BuildError(path + ": the file has " + std::to_string(bytes) + " bytes; " + LargestArchive());
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw BuildError(path + ": cannot read");
   std::stringstream s;
@@ -49,6 +72,8 @@ T Number(std::string_view text, const std::string& where) {
 }
 
 std::string Type(const std::string& name) { return name.size() >= 3 ? name.substr(name.size() - 3) : name; }
+
+std::string Place(const ManifestEntry& entry) { return entry.name + " (line " + std::to_string(entry.line) + ")"; }
 
 }  // namespace
 
@@ -131,7 +156,7 @@ StoredFile MakeStoredFile(const ManifestEntry& entry, const std::string& baseFol
   try {
     switch (entry.kind) {
       case SourceKind::kPage: {
-        StoredPage page = PageFromSource(ReadText(path), entry.source);
+        StoredPage page = PageFromSource(ReadText(path, kLongestPageSource), entry.source);
         file.pageCount = PageCountFor(page.bodyLines);
         if (entry.size) {
           if (page.bytes.size() > *entry.size) {
@@ -154,7 +179,7 @@ StoredFile MakeStoredFile(const ManifestEntry& entry, const std::string& baseFol
         file.bytes = ZipFolder(path, entry.size);
         break;
       case SourceKind::kRaw: {
-        const std::string text = ReadText(path);
+        const std::string text = ReadText(path, kLargestArchive);
         file.bytes.assign(text.begin(), text.end());
         if (entry.size && file.bytes.size() != *entry.size) {
           throw BuildError("the file has " + std::to_string(file.bytes.size()) + " bytes, not " +
@@ -164,25 +189,31 @@ StoredFile MakeStoredFile(const ManifestEntry& entry, const std::string& baseFol
       }
     }
   } catch (const BuildError& e) {
-    throw BuildError(entry.name + " (line " + std::to_string(entry.line) + "): " + e.what());
+    throw BuildError(Place(entry) + ": " + e.what());
   }
   if (entry.pageCount) file.pageCount = *entry.pageCount;
   return file;
 }
 
 std::vector<StoredFile> MakeStoredFiles(std::vector<ManifestEntry> entries, const std::string& baseFolder) {
+  const auto checkEnd = [](const ManifestEntry& entry, std::uint64_t end) {
+    if (end > kLargestArchive) throw BuildError(Place(entry) + ": " + ArchiveTooLong(end));
+  };
   std::vector<StoredFile> files;
   std::uint64_t offset = 0;
   for (ManifestEntry& entry : entries) {
     if (entry.end) {
       if (*entry.end < offset) {
-        throw BuildError(entry.name + " (line " + std::to_string(entry.line) + "): it starts at " +
-                         std::to_string(offset) + ", after its end of " + std::to_string(*entry.end));
+        throw BuildError(Place(entry) + ": it starts at " + std::to_string(offset) + ", after its end of " +
+                         std::to_string(*entry.end));
       }
       entry.size = static_cast<std::uint32_t>(*entry.end - offset);
     }
+    // A size asked for is checked before the file is made to it.
+    if (entry.size) checkEnd(entry, offset + *entry.size);
     files.push_back(MakeStoredFile(entry, baseFolder));
     offset += files.back().bytes.size();
+    checkEnd(entry, offset);
   }
   return files;
 }
@@ -222,6 +253,7 @@ void CheckDirectory(const archive::ArchiveDirectory& directory, Rules rules) {
     if (!seen.insert(name).second) fail("the name is used twice");
     if (e.offset != expectedOffset) fail("does not start where the entry before it ends");
     expectedOffset += e.size;
+    if (expectedOffset > kLargestArchive) fail(ArchiveTooLong(expectedOffset));
     if (Type(name) != "TXT" && e.pageCount != 0) fail("only pages have a page count");
     if (name == "SEARCH.TXT" && i != directory.Count()) fail("SEARCH.TXT must be the last entry");
     if (name == "BOOKMARK.TXT" && e.size < kLongestBookmarkPage) {
@@ -233,7 +265,6 @@ void CheckDirectory(const archive::ArchiveDirectory& directory, Rules rules) {
       fail("BOOKMARK.TXT must own a slot of 10000 bytes: give it size=10000 in the manifest");
     }
   }
-  if (expectedOffset > 0xFFFF0000u) throw BuildError("the archive is too large");
   if (rules == Rules::kArchive) return;
 
   const auto need = [&](const std::string& name, const std::string& what) {

@@ -11,6 +11,8 @@
 #include "graphics/graphics.h"
 #include "graphics/pcx.h"
 #include "graphics/screen.h"
+#include "tools/builder/build_error.h"
+#include "tools/builder/pcx_encoder.h"
 #include "viewer/page_layout.h"
 
 namespace vmx::tools {
@@ -103,6 +105,8 @@ class Checker {
       if (s.key == "tune") tunes.insert(s.value);
       if (!fs::is_regular_file(path))
         Add(Severity::kError, ManifestLine(s.line), path.generic_string() + " does not exist");
+      else if (s.key == "icon")
+        CheckIconPicture(s.line, path);
     }
     if (!icon)
       Add(Severity::kError, issue_.Manifest().string(), "no '@icon PICTURE.png' line names the desktop icon's picture");
@@ -112,6 +116,16 @@ class Checker {
             std::string("no '@tune ") + tune + " SCORE' line: the reader plays " + tune +
                 " and stays silent without it");
       }
+    }
+  }
+
+  // The icon is cut from its picture only when the reader is built; what
+  // would stop that step is named here, with the rest.
+  void CheckIconPicture(int line, const fs::path& picture) {
+    try {
+      ReadIndexedPng(picture.generic_string());
+    } catch (const BuildError& e) {
+      Add(Severity::kError, ManifestLine(line), e.what());
     }
   }
 

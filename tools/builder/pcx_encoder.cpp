@@ -2,10 +2,12 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sstream>
 
+#include "graphics/screen.h"
 #include "tools/builder/build_error.h"
 
 namespace vmx::tools {
@@ -15,6 +17,7 @@ constexpr std::uint8_t kCountBase = 0xC0;
 constexpr int kLongestRun = 63;
 constexpr std::size_t kHeaderBytes = 128;
 constexpr std::size_t kPaletteBytes = 768;
+constexpr std::uint32_t kLargestPcxSide = 65535;  // the header's 16-bit window words
 
 // One unit of run-length data: `count` pixels of `value`. The pad byte of an
 // odd-width row must stay a single plain byte, since the decoder drops
@@ -28,10 +31,30 @@ struct Token {
 
 std::size_t Cost(const Token& t) { return t.plain ? 1 : 2; }
 
+// No picture is larger than the screen. A source's size is checked before
+// its pixels are allocated: a small file can claim a huge picture.
+void CheckPictureSize(const std::string& what, std::uint64_t width, std::uint64_t height) {
+  if (width > graphics::kScreenWidth || height > graphics::kScreenHeight) {
+    throw BuildError(what + ": the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+                     " pixels; a picture can be at most " + std::to_string(graphics::kScreenWidth) + " x " +
+                     std::to_string(graphics::kScreenHeight));
+  }
+}
+
+// libpng's two read structures, released on every way out.
+struct PngReadStructs {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  PngReadStructs() = default;
+  PngReadStructs(const PngReadStructs&) = delete;
+  PngReadStructs& operator=(const PngReadStructs&) = delete;
+  ~PngReadStructs() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
 std::vector<Token> Tokenise(const IndexedImage& image) {
   std::vector<Token> tokens;
   for (int y = 0; y < image.height; ++y) {
-    const std::uint8_t* row = &image.pixels[static_cast<std::size_t>(y * image.width)];
+    const std::uint8_t* row = &image.pixels[PixelOffset(0, y, image.width)];
     for (int x = 0; x < image.width;) {
       int n = 1;
       while (x + n < image.width && n < kLongestRun && row[x + n] == row[x]) ++n;
@@ -47,8 +70,12 @@ std::vector<Token> Tokenise(const IndexedImage& image) {
 // count-1 pair (+1), a run gives up one pixel as a pair of its own (+2), or,
 // for the last byte, as a plain byte where its colour allows (+1).
 std::vector<Token> Grow(const std::vector<Token>& tokens, std::size_t extra) {
+  // Every token holds a pixel at least, so no more tokens than pixels can
+  // come out, however many bytes were asked for.
+  std::size_t pixels = 0;
+  for (const Token& t : tokens) pixels += t.count;
   std::vector<Token> out;
-  out.reserve(tokens.size() + extra / 2);
+  out.reserve(std::min(tokens.size() + extra / 2, pixels));
   for (Token t : tokens) {
     if (extra > 0 && !t.pad) {
       if (t.plain) {
@@ -76,7 +103,8 @@ void Put16(std::vector<std::uint8_t>& out, std::size_t at, unsigned v) {
 }  // namespace
 
 std::vector<std::uint8_t> EncodePcx(const IndexedImage& image, std::optional<std::uint32_t> targetSize) {
-  if (image.width < 1 || image.height < 1 || image.width > 65535 || image.height > 65535) {
+  if (image.width < 1 || image.height < 1 || image.width > int{kLargestPcxSide} ||
+      image.height > int{kLargestPcxSide}) {
     throw BuildError("picture of " + std::to_string(image.width) + "x" + std::to_string(image.height) +
                      " pixels cannot be stored");
   }
@@ -116,27 +144,33 @@ std::vector<std::uint8_t> EncodePcx(const IndexedImage& image, std::optional<std
 IndexedImage ReadIndexedPng(const std::string& path) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) throw BuildError(path + ": cannot open the picture");
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (info == nullptr) throw BuildError(path + ": cannot read PNG");
+  PngReadStructs read;
+  read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  read.info = read.png ? png_create_info_struct(read.png) : nullptr;
+  if (read.info == nullptr) throw BuildError(path + ": cannot read PNG");
+  png_structp png = read.png;
+  png_infop info = read.info;
   IndexedImage image;
   // Everything that owns memory is made before the jump point: a damaged or
   // cut-off file jumps back past whatever is declared after it.
   std::vector<png_bytep> rows;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    throw BuildError(path + ": not a readable PNG");
-  }
+  if (setjmp(png_jmpbuf(png))) throw BuildError(path + ": not a readable PNG");
   png_init_io(png, file.get());
+  // A second guard, whatever limits this libpng was built with: a header
+  // claiming more than a PCX header can hold stops in libpng's own check.
+  png_set_user_limits(png, kLargestPcxSide, kLargestPcxSide);
   png_read_info(png, info);
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) {
-    png_destroy_read_struct(&png, &info, nullptr);
+  png_uint_32 width = 0, height = 0;
+  int depth = 0, colourType = 0;
+  png_get_IHDR(png, info, &width, &height, &depth, &colourType, nullptr, nullptr, nullptr);
+  CheckPictureSize(path, width, height);
+  if (colourType != PNG_COLOR_TYPE_PALETTE) {
     throw BuildError(path + ": the picture must be an indexed-colour (palette) PNG");
   }
-  if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
+  if (depth < 8) png_set_packing(png);
   png_read_update_info(png, info);
-  image.width = static_cast<int>(png_get_image_width(png, info));
-  image.height = static_cast<int>(png_get_image_height(png, info));
+  image.width = static_cast<int>(width);
+  image.height = static_cast<int>(height);
   png_colorp colours = nullptr;
   int count = 0;
   png_get_PLTE(png, info, &colours, &count);
@@ -145,12 +179,11 @@ IndexedImage ReadIndexedPng(const std::string& path) {
     image.palette[static_cast<std::size_t>(i * 3 + 1)] = colours[i].green;
     image.palette[static_cast<std::size_t>(i * 3 + 2)] = colours[i].blue;
   }
-  image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+  image.pixels.resize(PixelOffset(0, image.height, image.width));
   rows.resize(static_cast<std::size_t>(image.height));
   for (int y = 0; y < image.height; ++y)
-    rows[static_cast<std::size_t>(y)] = &image.pixels[static_cast<std::size_t>(y * image.width)];
+    rows[static_cast<std::size_t>(y)] = &image.pixels[PixelOffset(0, y, image.width)];
   png_read_image(png, rows.data());
-  png_destroy_read_struct(&png, &info, nullptr);
   return image;
 }
 
@@ -161,10 +194,12 @@ std::optional<IndexedImage> SolidImage(const std::string& description) {
   char x = 0, colon = 0;
   std::istringstream in(description.substr(6));
   if (!(in >> image.width >> x >> image.height >> colon >> colour) || x != 'x' || colon != ':' || colour > 255 ||
-      image.width < 1 || image.height < 1 || image.width > 4096 || image.height > 4096) {
+      image.width < 1 || image.height < 1) {
     throw BuildError("'" + description + "': a solid picture is solid:WIDTHxHEIGHT:COLOUR");
   }
-  image.pixels.assign(static_cast<std::size_t>(image.width * image.height), static_cast<std::uint8_t>(colour));
+  CheckPictureSize("'" + description + "'", static_cast<std::uint64_t>(image.width),
+                   static_cast<std::uint64_t>(image.height));
+  image.pixels.assign(PixelOffset(0, image.height, image.width), static_cast<std::uint8_t>(colour));
   for (std::size_t i = 0; i < 256; ++i) {
     // A grey ramp, so that every index is a visible colour.
     image.palette[i * 3] = image.palette[i * 3 + 1] = image.palette[i * 3 + 2] = static_cast<std::uint8_t>(i);

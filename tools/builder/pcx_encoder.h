@@ -4,6 +4,7 @@
 // subset the magazine decodes and ordinary viewers read.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,12 @@ struct IndexedImage {
   std::vector<std::uint8_t> pixels;         // width * height
   std::array<std::uint8_t, 768> palette{};  // 256 RGB triples, 8-bit
 };
+
+// Where pixel (x, y) of a picture `width` pixels wide lies, counted in
+// std::size_t: a product of sizes overflows an int long before memory runs out.
+constexpr std::size_t PixelOffset(int x, int y, int width) {
+  return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+}
 
 // Reads an 8-bit (or lower) palette PNG; throws BuildError otherwise.
 IndexedImage ReadIndexedPng(const std::string& path);
