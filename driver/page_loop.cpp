@@ -25,6 +25,7 @@ void PageLoop(Magazine& m) {
       graphics::HidePointer(m.g.screen, m.g.pointer);
       graphics::ShowFullScreenPicture(m.g, m.store, Name12(m.currentName), true);
       graphics::ShowFullScreenPicture(m.g, m.store, Name12("MENUKEP.PCX"), false);
+      viewer::ClearBodyCells(m.viewer.page);
       TakeFromHistory(m);
       graphics::ShowPointer(m.g.screen, m.g.pointer);
     } else {

@@ -132,6 +132,22 @@ TEST_F(ViewerFixture, CellsOfOneLine) {
   EXPECT_TRUE(Blank(pc(), 2, 6));
 }
 
+TEST_F(ViewerFixture, ALineOfSeventyNineCellsCopiesTheLastCellThePageBeforeLeft) {
+  // The rest of a line is blanked only when it ends before column 79.
+  Open({testing::Page("A.TXT", "T\n" + std::string(85, 'a') + "\n" + Lines(2, 18) + std::string(79, 'b') + "\nc\n")});
+  Show("A.TXT", 1);
+  NextPageStep(v->View());
+  DrawPage(v->View());
+  ASSERT_TRUE(BodyCell(pc(), 1, 79, 'a'));
+  std::istringstream lines(PageText(page()));
+  std::string title, first, second;
+  std::getline(lines, title);
+  std::getline(lines, first);
+  std::getline(lines, second);
+  EXPECT_EQ(first, std::string(79, 'b') + "a");
+  EXPECT_EQ(second, "c");
+}
+
 TEST_F(ViewerFixture, LinksAndPicturesAreCollected) {
   Open({testing::Page("A.TXT",
                       "T\nx\nx\n          ∩\"logo.pcx\"K ∩'97inv.txt:2'Invitation∩∩ után\n"
@@ -500,7 +516,7 @@ TEST_F(CopyFixture, TheCopyIsThePageAsShownWithoutMarkup) {
     Open(mode);
     Show("A.TXT", 1);
     const Seen before = Look();
-    const std::string text = viewer::PageText(t.store(), v->page);
+    const std::string text = viewer::PageText(v->page);
     EXPECT_EQ(text, MarkedPageText());
     EXPECT_NE(text.find("egy link"), std::string::npos);
     EXPECT_NE(text.find("második"), std::string::npos);
@@ -517,7 +533,7 @@ TEST_F(CopyFixture, APageAcrossTheReadersWindowIsCopiedAndTheWalkGoesOn) {
     Open(mode);
     Show("LONG.TXT", 17);
     const Seen before = Look();
-    const std::string text = viewer::PageText(t.store(), v->page);
+    const std::string text = viewer::PageText(v->page);
     EXPECT_TRUE(Look() == before) << "the copy changed what the magazine sees";
     std::istringstream lines(text);
     std::string line;
@@ -531,7 +547,7 @@ TEST_F(CopyFixture, APageAcrossTheReadersWindowIsCopiedAndTheWalkGoesOn) {
     // The next page is drawn from where the page's own walk stopped.
     viewer::NextPageStep(v->View());
     viewer::DrawPage(v->View());
-    EXPECT_TRUE(viewer::PageText(t.store(), v->page).starts_with("Hosszú\nL307."));
+    EXPECT_TRUE(viewer::PageText(v->page).starts_with("Hosszú\nL307."));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "viewer/page_layout.h"
 
+#include <algorithm>
+
 #include "archive/page_reader.h"
 #include "graphics/font.h"
 #include "graphics/palette.h"
@@ -22,6 +24,20 @@ void SkipToPage(PageView v, std::uint16_t n) {
   v.page.currentPage = n > 1 ? n : 1;
 }
 
+// A page's text is drawn and blanked through these two, and a link's
+// highlight writes down the run it draws, so that the page's record of its
+// cells is what the screen shows.
+void DrawCell(PageView v, unsigned line, unsigned column, std::uint8_t colour, std::uint8_t byte) {
+  graphics::DrawGlyph(v.g.screen, CellX(column), CellY(line), colour, v.page.textBackground, byte);
+  v.page.cells[line - 1][column] = byte;
+}
+
+void BlankRest(PageView v, unsigned line, unsigned from) {
+  BlankCells(v.g.screen, line, from);
+  std::fill(v.page.cells[line - 1].begin() + static_cast<std::ptrdiff_t>(from), v.page.cells[line - 1].end(),
+            std::uint8_t{0});
+}
+
 String255 ThreeDigits(unsigned n) {
   String255 s;
   if (n < 100) s.Append("0");
@@ -37,6 +53,8 @@ void BlankCells(graphics::Screen& screen, unsigned line, unsigned from) {
     graphics::DrawGlyph(screen, CellX(column), CellY(line), 0, 0, kFullBlock);
   }
 }
+
+void ClearBodyCells(Page& page) { page.cells = {}; }
 
 String255 PageCounterText(unsigned page, unsigned count) {
   String255 counter = ThreeDigits(page);
@@ -88,12 +106,10 @@ void DrawPage(PageView v) {
   for (;;) {
     const archive::MarkupItem& item = walker.Next();
     if (item.kind == Kind::kCharacter) {
-      if (item.column < kColumns) {
-        graphics::DrawGlyph(screen, CellX(item.column), CellY(item.line), item.colour, p.textBackground, item.byte);
-      }
+      if (item.column < kColumns) DrawCell(v, item.line, item.column, item.colour, item.byte);
       if (item.colour == graphics::kLinkColour && link != nullptr) link->text.Append(item.byte);
     } else if (item.kind == Kind::kLineEnd) {
-      if (item.column < kLastColumn) BlankCells(v.g.screen, item.line, item.column);
+      if (item.column < kLastColumn) BlankRest(v, item.line, item.column);
     } else if (item.kind == Kind::kLinkStart) {
       // Links past the fiftieth are read but not kept: their text and end go
       // to the last record kept.
@@ -126,8 +142,8 @@ void DrawPage(PageView v) {
   p.linkColour = walker.LinkColour();
   p.line = static_cast<std::uint8_t>(walker.Line());
 
-  if (walker.Column() < kLastColumn) BlankCells(v.g.screen, p.line, walker.Column());
-  for (unsigned line = p.line + 1u; line <= kBodyLines; ++line) BlankCells(v.g.screen, line);
+  if (walker.Column() < kLastColumn) BlankRest(v, p.line, walker.Column());
+  for (unsigned line = p.line + 1u; line <= kBodyLines; ++line) BlankRest(v, line, 0);
   if (p.line < 255) ++p.line;
   graphics::ShowUiColours(v.g.Pc(), v.g.ui);
   // The first picture of the text ends on top.
@@ -174,6 +190,12 @@ void DrawLink(PageView v, std::uint8_t number, bool highlighted) {
   graphics::HidePointer(v.g.screen, v.g.pointer);
   graphics::DrawText(v.g.screen, CellX(link.startColumn), CellY(link.startLine), graphics::kLinkColour,
                      highlighted ? graphics::kHighlightColour : 0, link.text.Bytes());
+  // The text runs on from its first cell in one line, also over cells that
+  // the page showed otherwise (a link across a line end).
+  const auto text = link.text.Bytes();
+  std::array<std::uint8_t, kColumns>& cells = v.page.cells[link.startLine - 1];
+  for (std::size_t i = 0; i < text.size() && link.startColumn + i < kColumns; ++i)
+    cells[link.startColumn + i] = text[i];
   graphics::ShowPointer(v.g.screen, v.g.pointer);
 }
 

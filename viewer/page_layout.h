@@ -37,6 +37,12 @@ struct PictureRecord {
   std::int16_t x = 0, y = 0;
 };
 
+// What each body cell shows, by line (from 0) and column: the byte a page's
+// drawing put there, 0 where it blanked the cell. A line that ends in column 79
+// leaves its last cell as it was, so only this record knows what a copy of the
+// screen should read there.
+using BodyCells = std::array<std::array<std::uint8_t, kColumns>, kBodyLines>;
+
 // The page on the screen and the walk through its stored file.
 struct Page {
   std::int32_t storedPos = 1;
@@ -58,6 +64,7 @@ struct Page {
   std::uint8_t selectedLink = 1;
   std::array<PictureRecord, kMostPictures> pictures{};
   std::uint8_t pictureCount = 0;
+  BodyCells cells{};  // written by the drawing of pages alone
 };
 
 // What drawing a page needs.
@@ -95,6 +102,9 @@ inline constexpr std::uint8_t kFullBlock = 219;
 
 // Blanks body line `line` from column `from` to its end.
 void BlankCells(graphics::Screen& screen, unsigned line, unsigned from = 0);
+// The body was drawn over by something that is no page (a full-screen
+// picture, the search's blanking): none of its cells shows text any more.
+void ClearBodyCells(Page& page);
 // The page counter as it shows: "007/012".
 String255 PageCounterText(unsigned page, unsigned count);
 

@@ -102,6 +102,7 @@ String255 SearchTitle(const ShortString<kLongestWord>& word) {
 void ShowWaitingLine(Viewer& v) {
   graphics::HideUiColours(v.pc);
   for (unsigned line = 1; line <= kBodyLines; ++line) BlankCells(v.g.screen, line);
+  ClearBodyCells(v.page);
   graphics::DrawText(v.g.screen, 270, 220, graphics::kTextColour, 0, "Keresem....."_cp);
   graphics::ShowUiColours(v.pc, v.g.ui);
 }

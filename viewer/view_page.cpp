@@ -120,6 +120,7 @@ Outcome PretendDos(Visit& s) {
     graphics::MouseSetPosition(s.v.pc, g.pointer.x, g.pointer.y);
   }
   graphics::ShowFullScreenPicture(g, s.v.store, Name12("MENUKEP.PCX"), false);
+  ClearBodyCells(s.page());
   const Outcome outcome = s.Back();
   s.Pause(kTurnPause);
   return outcome;
@@ -306,7 +307,7 @@ class CopyProvider {
   ~CopyProvider() { v_.pc.SetCopyText({}); }
   void PageShown() {
     Viewer& v = v_;
-    v.pc.SetCopyText([&v] { return PageText(v.store, v.page); });
+    v.pc.SetCopyText([&v] { return PageText(v.page); });
   }
 
  private:

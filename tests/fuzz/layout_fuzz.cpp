@@ -1,11 +1,11 @@
 // libFuzzer target for the page layout: any bytes as a stored text file,
-// opened at some page and walked with the page steps, each page drawn, in
-// extended memory and from the scrambled archive file. The first input byte
-// picks the page to open and the steps that follow.
+// opened at some page and walked with the viewer's page commands, each page
+// they turn to drawn, in extended memory and from the scrambled archive file.
+// The first input byte picks the page to open and the commands that follow.
 //
 // After every drawing, both ways of reading the page must agree with the
-// screen: the copied text, cell for cell, is what was drawn in the body's
-// cells (a blanked cell reads as a space), and both stores copy the same.
+// screen: the copied text, cell for cell, is what the body's cells show (a
+// blanked cell reads as a space), and both stores copy the same.
 
 #include <algorithm>
 #include <array>
@@ -17,6 +17,7 @@
 
 #include "common/code_page.h"
 #include "graphics/font.h"
+#include "graphics/palette.h"
 #include "tests/fuzz/fuzz_rig.h"
 #include "viewer/page_layout.h"
 #include "viewer/page_text.h"
@@ -91,6 +92,38 @@ VMX_NOT_FUZZED void CheckCopyAgainstScreen(const platform::Platform& pc, const s
   }
 }
 
+// One of the viewer's page commands as the viewer takes it; false when it
+// stays on the page, which is then not drawn again. The last page opens the
+// file anew at its counted last page.
+bool TurnPage(viewer::PageView view, unsigned command) {
+  viewer::Page& p = view.page;
+  switch (command) {
+    case 0:
+      if (!viewer::NextPagePossible(p)) return false;
+      viewer::NextPageStep(view);
+      ++p.currentPage;
+      return true;
+    case 1:
+      if (p.currentPage < 2) return false;
+      if (p.currentPage == 2) {
+        viewer::FirstPageStep(view);
+      } else {
+        viewer::PreviousPageStep(view);
+      }
+      --p.currentPage;
+      return true;
+    case 2:
+      if (p.currentPage == 1) return false;
+      viewer::FirstPageStep(view);
+      p.currentPage = 1;
+      return true;
+    default:
+      if (p.currentPage == p.shownPageCount) return false;
+      p.textColour = graphics::kTextColour;
+      return viewer::OpenStoredTextFile(view, String255(kName), p.shownPageCount);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -101,35 +134,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rig.Load({{{Name12(kName), 0, stored, static_cast<std::uint16_t>(stored / 1000)}}}, {data + 1, stored});
   std::string copies[2];
   viewer::Viewer* viewers[2] = {rig.memoryViewer.get(), rig.fileViewer.get()};
+  // Fresh pages with a blank body, as the screen shows it.
+  for (unsigned line = 1; line <= viewer::kBodyLines; ++line) viewer::BlankCells(rig.machine.g->screen, line);
   for (viewer::Viewer* v : viewers) v->page = {};
   for (viewer::Viewer* v : viewers) {
     if (!viewer::OpenStoredTextFile(v->View(), String255(kName), control & 0x0F)) return 0;
   }
   for (int step = -1; step < 12; ++step) {
+    bool turned[2];
     for (std::size_t i = 0; i < 2; ++i) {
       viewer::Viewer& v = *viewers[i];
-      const viewer::PageView view = v.View();
-      switch (step < 0 ? -1 : ((control >> 4) + step) & 3) {
-        case -1:
-          break;
-        case 0:
-          if (viewer::NextPagePossible(v.page)) viewer::NextPageStep(view);
-          break;
-        case 1:
-          viewer::PreviousPageStep(view);
-          break;
-        case 2:
-          viewer::FirstPageStep(view);
-          break;
-        default:
-          viewer::NextPageStep(view);
-          break;
-      }
-      viewer::DrawPage(view);
-      copies[i] = viewer::PageText(v.store, v.page);
+      turned[i] = step < 0 || TurnPage(v.View(), ((control >> 4) + static_cast<unsigned>(step)) & 3);
+      if (!turned[i]) continue;
+      viewer::DrawPage(v.View());
+      copies[i] = viewer::PageText(v.page);
       CheckCopyAgainstScreen(*rig.machine.pc, copies[i]);
     }
-    if (copies[0] != copies[1]) std::abort();
+    if (turned[0] != turned[1] || copies[0] != copies[1]) std::abort();
   }
   return 0;
 }
