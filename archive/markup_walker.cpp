@@ -63,11 +63,14 @@ void NextPageStep(StoredCursor cursor) {
 void PreviousPageStep(StoredCursor cursor, std::uint8_t linesLeft, std::uint32_t titleEnd) {
   // After a full page the walk passes the 17 line feeds of this page's first
   // 17 lines, the 18 of the page before and the one that ends the page before that.
+  // A text that ends in a lone carriage return leaves the walk two bytes past
+  // its end; the byte between belongs to no text, whatever the window holds
+  // there (the next stored file, descrambled or not), and is no line feed.
   for (unsigned repeat = 0; repeat < linesLeft + 17u; ++repeat) {
     do {
       if (cursor.storedPos <= static_cast<std::int64_t>(titleEnd)) break;
       cursor.Back();
-    } while (cursor.Byte() != kLineFeed);
+    } while (cursor.AtEnd() || cursor.Byte() != kLineFeed);
   }
   cursor.Forward();
 }

@@ -109,6 +109,21 @@ TEST_F(ViewerFixture, PreviousPageStartsWhereThatPageStarts) {
   EXPECT_EQ(page().storedPos, LineStart(text, 1));
 }
 
+TEST_F(ViewerFixture, BackFromTheLastPageOfATextEndingInALoneCarriageReturnCountsOnlyItsBytes) {
+  // A picture follows the text in the archive, and its first byte is 10, a
+  // line feed's; in small memory it still lies there scrambled.
+  const std::string source = "Cim\n" + Lines(1, 58);
+  tools::StoredFile text = testing::Page("A.TXT", source);
+  text.bytes.pop_back();
+  for (const Mode mode : {Mode::kSmall, Mode::kExtended}) {
+    Open({text, testing::Picture("B.PCX", testing::Image(2, 2, [](int, int) { return std::uint8_t{1}; }))}, mode);
+    Show("A.TXT", 4);
+    PreviousPageStep(v->View());
+    // Without the line feed the text never had, the walk passes one line more: line 36, not 37.
+    EXPECT_EQ(page().storedPos, LineStart(source, 36)) << (mode == Mode::kSmall ? "small" : "extended");
+  }
+}
+
 TEST_F(ViewerFixture, ANextPageNeedsAByteAfterTheLastLineEnd) {
   Open({testing::Page("A.TXT", "T\n" + Lines(1, 18)), testing::Page("B.TXT", "T\n" + Lines(1, 18) + "x")});
   Show("A.TXT", 1);
