@@ -2,9 +2,9 @@
 // The one walk through the page markup of stored text files. A title line,
 // then body lines in which the escape byte 0xEF brings colours, links and
 // pictures; the walker reads them through the page reader's window and hands
-// out what the text holds, one item at a time. Drawing a page, copying it,
-// exporting an article and writing it as a web page are its clients, so the
-// table of codes lives here and nowhere else. Every walk stops at the end of
+// out what the text holds, one item at a time. Drawing a page (whose copy
+// reads what the drawing left), exporting an article and writing it as a web
+// page are its clients, so the table of codes lives here and nowhere else. Every walk stops at the end of
 // the stored file, whatever the bytes say.
 
 #include <array>
