@@ -13,10 +13,9 @@
 # Exit 77 (skipped) when the Windows build or wine is missing.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-native=$(cd "$1" && pwd)
-windows=$(cd "$2" && pwd)
 . "$here/wine_support.sh"
-need_windows_reader "$windows"
+need_windows_reader "$2"
+native=$(cd "$1" && pwd)
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -53,11 +52,11 @@ echo "$cases" | while IFS='|' read -r name script word settings; do
   # shellcheck disable=SC2086  # the settings are words of their own
   play "$native/velmorax" "$native/issue" "$scratch/native/$name" "$script" "$word" $settings
   # shellcheck disable=SC2086
-  play "$WINE $windows/velmorax.exe" "$native/issue" "$scratch/wine/$name" "$script" "$word" $settings
+  play "$WINE $WINDOWS/velmorax.exe" "$native/issue" "$scratch/wine/$name" "$script" "$word" $settings
 done
 # The zip, unpacked: its reader in its own folder, as a double click starts
 # it. The native reader runs in a folder unpacked from the zip as well.
-unzip -q "$windows/velmorax-windows.zip" -d "$scratch/unpacked"
+unzip -q "$WINDOWS/velmorax-windows.zip" -d "$scratch/unpacked"
 play "$native/velmorax" "$scratch/unpacked" "$scratch/native/zip" tour.txt NOSOUND
 play "$WINE $scratch/wine/zip/velmorax.exe" "$scratch/unpacked" "$scratch/wine/zip" tour.txt NOSOUND
 
@@ -65,7 +64,7 @@ play "$WINE $scratch/wine/zip/velmorax.exe" "$scratch/unpacked" "$scratch/wine/z
 rm -f "$WINE_PICTURES"/velmorax-*.png
 mkdir "$scratch/native-pictures"
 XDG_PICTURES_DIR="$scratch/native-pictures" play "$native/velmorax" "$native/issue" "$scratch/native/shot" shot.txt NOSOUND
-play "$WINE $windows/velmorax.exe" "$native/issue" "$scratch/wine/shot" shot.txt NOSOUND
+play "$WINE $WINDOWS/velmorax.exe" "$native/issue" "$scratch/wine/shot" shot.txt NOSOUND
 shot_native=$(ls "$scratch"/native-pictures/velmorax-*.png 2>/dev/null | head -n 1)
 shot_wine=$(ls "$WINE_PICTURES"/velmorax-*.png 2>/dev/null | head -n 1)
 shot_same=no
@@ -77,7 +76,7 @@ rm -f "$WINE_PICTURES"/velmorax-*.png
 mkdir "$scratch/console"
 cp "$native"/issue/* "$scratch/console"/
 console=$(cd "$scratch/console" && VELMORAX_VIDEO=headless VELMORAX_INPUT="$here/leave.txt" \
-  timeout 120 script -qc "$WINE $windows/velmorax.exe NOSOUND" /dev/null | tr -d '\r' | sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g')
+  timeout 120 script -qc "$WINE $WINDOWS/velmorax.exe NOSOUND" /dev/null | tr -d '\r' | sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g')
 
 for folder in "$scratch"/native/*; do
   [ -d "$folder" ] || continue

@@ -7,9 +7,8 @@
 # Exit 77 (skipped) when the Windows build, wine, Xvfb or xdotool is missing.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-windows=$(cd "$1" && pwd)
 . "$here/wine_support.sh"
-need_windows_reader "$windows"
+need_windows_reader "$1"
 for tool in Xvfb xdotool; do
   command -v $tool >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
@@ -29,11 +28,11 @@ xvfb=$!
 for _ in $(seq 1 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 display=":$(cat "$scratch/display")"
 
-settings="$windows/wine-windowed/drive_c/users/$(id -un)/AppData/Roaming/velmorax/window.cfg"
+settings="$WINDOWS/wine-windowed/drive_c/users/$(id -un)/AppData/Roaming/velmorax/window.cfg"
 rm -f "$settings"
 # The reader as the zip brings it, in its own folder.
 mkdir "$scratch/issue"
-unzip -q "$windows/velmorax-windows.zip" -d "$scratch/issue"
+unzip -q "$WINDOWS/velmorax-windows.zip" -d "$scratch/issue"
 (cd "$scratch/issue" && VELMORAX_WINE_DISPLAY=$display timeout 120 $WINE_WINDOWED "$scratch/issue/velmorax.exe" NOSOUND \
   >"$scratch/out" 2>&1; echo $? >"$scratch/code") &
 reader=$!
