@@ -162,9 +162,9 @@ TEST(Pictures, APictureLargerThanTheScreenIsRefusedFromItsHeader) {
       {640, 481, "the picture is 640 x 481" + most},
       {65535, 1, "the picture is 65535 x 1" + most},
       // Past what a picture's header can hold, libpng refuses the header itself.
-      {65536, 1, "not a readable PNG"},
+      {65536, 1, "not a readable PNG (Invalid IHDR data)"},
       // The size is allowed; the pixels it claims are missing.
-      {640, 480, "not a readable PNG"},
+      {640, 480, "not a readable PNG (Not enough image data)"},
   };
   for (const Case& c : cases) {
     WriteClaimingPng("big.png", c.width, c.height);
@@ -472,7 +472,7 @@ TEST_F(CheckFixture, TheIssuesFilesAndSettingsAreChecked) {
                        "issue/manifest.txt:13: error: the banner has a character the magazine's code page lacks",
                        "issue/manifest.txt:15: error: issue/huge.png: the picture is 50000 x 50000 pixels; a picture "
                        "can be at most 640 x 480",
-                       "issue/manifest.txt:16: error: issue/menu.txt: not a readable PNG",
+                       "issue/manifest.txt:16: error: issue/menu.txt: not a readable PNG (Not a PNG file)",
                        "issue/manifest.txt:14: error: NONE.ZIP: the attachment folder issue/empty holds no file, so "
                        "the reader would save an empty ZIP; put the attachment's files in it",
                    }));

@@ -41,15 +41,25 @@ void CheckPictureSize(const std::string& what, std::uint64_t width, std::uint64_
   }
 }
 
-// libpng's two read structures, released on every way out.
+// libpng's two read structures, released on every way out, and libpng's own
+// words on why a file cannot be read, which the editor gets in the error
+// instead of a line of libpng's on standard error.
 struct PngReadStructs {
   png_structp png = nullptr;
   png_infop info = nullptr;
+  std::string why;
   PngReadStructs() = default;
   PngReadStructs(const PngReadStructs&) = delete;
   PngReadStructs& operator=(const PngReadStructs&) = delete;
   ~PngReadStructs() { png_destroy_read_struct(&png, &info, nullptr); }
 };
+
+[[noreturn]] void KeepPngError(png_structp png, png_const_charp message) {
+  static_cast<PngReadStructs*>(png_get_error_ptr(png))->why = message;
+  png_longjmp(png, 1);
+}
+
+void IgnorePngWarning(png_structp, png_const_charp) {}
 
 std::vector<Token> Tokenise(const IndexedImage& image) {
   std::vector<Token> tokens;
@@ -145,7 +155,7 @@ IndexedImage ReadIndexedPng(const std::string& path) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) throw BuildError(path + ": cannot open the picture");
   PngReadStructs read;
-  read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, KeepPngError, IgnorePngWarning);
   read.info = read.png ? png_create_info_struct(read.png) : nullptr;
   if (read.info == nullptr) throw BuildError(path + ": cannot read PNG");
   png_structp png = read.png;
@@ -154,7 +164,7 @@ IndexedImage ReadIndexedPng(const std::string& path) {
   // Everything that owns memory is made before the jump point: a damaged or
   // cut-off file jumps back past whatever is declared after it.
   std::vector<png_bytep> rows;
-  if (setjmp(png_jmpbuf(png))) throw BuildError(path + ": not a readable PNG");
+  if (setjmp(png_jmpbuf(png))) throw BuildError(path + ": not a readable PNG (" + read.why + ")");
   png_init_io(png, file.get());
   // A second guard, whatever limits this libpng was built with: a header
   // claiming more than a PCX header can hold stops in libpng's own check.
