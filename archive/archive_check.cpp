@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "archive/store.h"
@@ -17,16 +18,32 @@ std::uint32_t StoredCrc(platform::DosFile& file, const ArchiveIdentity& built, c
   return static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
 }
 
+std::uint64_t BuiltLength(const ArchiveIdentity& built) {
+  const DirectoryEntry& last = built.directory[built.directory.Count()];
+  return std::uint64_t{built.baseOffset} + last.offset + last.size;
+}
+
+// Whether the reader's own runs leave the file this long. A page written at
+// run time that ends the archive grows past the end as it likes, and a run
+// killed before its exit leaves that there; the small-memory exit cuts the
+// search page's slot down to its kept bytes. Only an archive that ends with
+// a stored file has one length.
+bool LengthARunLeaves(std::uint64_t size, const ArchiveIdentity& built) {
+  const DirectoryEntry& last = built.directory[built.directory.Count()];
+  const std::uint64_t end = BuiltLength(built);
+  if (!WrittenAtRunTime(last.name)) return size == end;
+  const std::uint64_t cut = std::uint64_t{built.baseOffset} + last.offset + kSearchSlotKept;
+  return size >= (last.name == "SEARCH.TXT" ? std::min(cut, end) : end);
+}
+
 std::optional<std::string> FirstMismatch(platform::DosFile& file, const ArchiveIdentity& built) {
   const ArchiveDirectory& d = built.directory;
   if (d.Count() == 0) return std::nullopt;
-  const DirectoryEntry& last = d[d.Count()];
-  const std::uint64_t end = std::uint64_t{built.baseOffset} + last.offset + last.size;
-  const std::uint64_t cut = std::uint64_t{built.baseOffset} + last.offset + kSearchSlotKept;
   const std::uint64_t size = file.Size();
-  if (size != end && !(last.name == "SEARCH.TXT" && size == cut)) {
+  if (!LengthARunLeaves(size, built)) {
     return std::string(file.Path()) + " has " + std::to_string(size) +
-           " bytes, the archive this program was built for " + std::to_string(end) + ": it is not that archive";
+           " bytes, the archive this program was built for " + std::to_string(BuiltLength(built)) +
+           ": it is not that archive";
   }
   std::uint64_t read = 0;
   for (std::size_t i = 1; i <= d.Count() && i <= built.checksums.size(); ++i) {

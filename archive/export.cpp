@@ -1,50 +1,26 @@
 #include "archive/export.h"
 
 #include <array>
-#include <cstdio>
 
 #include "archive/markup_walker.h"
 #include "archive/page_reader.h"
-#include "common/program_exit.h"
+#include "platform/whole_file.h"
 
 namespace vmx::archive {
-namespace {
-
-// An output file that is removed again unless it was completed, so that a
-// full disk never leaves a silently short copy behind.
-class OutputFile {
- public:
-  explicit OutputFile(const Name12& name) : path_(name.View()), file_(platform::DosFile::Create(path_)) {}
-  ~OutputFile() {
-    if (!done_) std::remove(path_.c_str());
-  }
-  void Write(std::span<const std::uint8_t> bytes) { file_.Write(bytes); }
-  void Close() {
-    file_.Close();
-    done_ = true;
-  }
-
- private:
-  std::string path_;
-  platform::DosFile file_;
-  bool done_ = false;
-};
-
-}  // namespace
 
 void ExtractStoredFile(Store& store, Name12 name) {
   UpperCaseName(name);
   const std::size_t index = FindEntry(store.directory, name);
   if (index == 0) return;
-  OutputFile out(store.directory[index].name);
+  platform::WholeFile out(std::string(store.directory[index].name.View()));
   ReadStoredFileInBlocks(store, index, [&](std::span<const std::uint8_t> block) { out.Write(block); });
-  out.Close();
+  out.Finish();
 }
 
 void ExportArticle(Store& store, const Name12& name) {
   const std::size_t index = FindEntry(store.directory, name);
   if (index == 0) return;
-  OutputFile out(name);
+  platform::WholeFile out(std::string(name.View()));
   LoadFirstWindowOf(store, index);
   std::int32_t storedPos = 1;
   std::int32_t windowIndex = 1;
@@ -80,7 +56,7 @@ void ExportArticle(Store& store, const Name12& name) {
   out.Write(text.bytes.first(used));
   // The last picture of the article first.
   while (pictureCount > 0) ExtractStoredFile(store, pictures[--pictureCount]);
-  out.Close();
+  out.Finish();
 }
 
 void ExportAllArticles(Store& store) {

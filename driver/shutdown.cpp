@@ -23,9 +23,14 @@ void ShutDown(Magazine& m) {
   graphics::SetTextMode(m.g.screen);
   PrintLine(m.pc, BannerText());
   if (m.memoryModeChosen && !m.store.xmsInUse && search != 0 && m.store.file && m.store.file->IsOpen()) {
-    // Everything the searches wrote behind the archive's end goes.
-    m.store.file->Seek(static_cast<std::uint32_t>(archive::ArchivePosition(m.store, search, archive::kSearchSlotKept)));
-    m.store.file->TruncateHere();
+    // Everything the searches wrote behind the archive's end goes. A file
+    // that already ends sooner (cut short, emptied) stays as it is: a cut
+    // there would grow it with zeros and hide that it was cut.
+    const auto end = static_cast<std::uint32_t>(archive::ArchivePosition(m.store, search, archive::kSearchSlotKept));
+    if (m.store.file->Size() > end) {
+      m.store.file->Seek(end);
+      m.store.file->TruncateHere();
+    }
     m.store.file->Close();
   }
   music::StopTune(m.pc, m.music);

@@ -18,9 +18,17 @@ namespace {
 // a Ctrl+Z in text mode, and children must not inherit the handles.
 #ifdef _WIN32
 constexpr int kFileFlags = O_BINARY | O_NOINHERIT;
+constexpr int kDoNotWait = 0;
+void WaitAsUsual(int) {}
 using IoCount = unsigned int;  // what the C runtime's read and write take
 #else
 constexpr int kFileFlags = O_CLOEXEC;
+// A pipe put in a file's place would hold the open until a writer came.
+constexpr int kDoNotWait = O_NONBLOCK;
+// A regular file never waits, but reads and writes must not be told to.
+void WaitAsUsual(int fd) {
+  if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
 using IoCount = std::size_t;
 #endif
 // One call moves at most this much, which every C runtime's count can hold.
@@ -28,28 +36,42 @@ constexpr std::size_t kMostPerCall = 1u << 30;
 
 IoCount CallCount(std::size_t remaining) { return static_cast<IoCount>(std::min(remaining, kMostPerCall)); }
 
+int NotAFile(const struct stat& st) { return S_ISDIR(st.st_mode) ? EISDIR : DosFile::kNotARegularFile; }
+
 }  // namespace
 
 std::optional<DosFile> DosFile::Open(const std::string& path, Access access, int* error) {
-  const int flags = (access == Access::kRead ? O_RDONLY : O_RDWR) | kFileFlags;
-  const int fd = ::open(path.c_str(), flags);
-  if (fd < 0) {
-    if (error != nullptr) *error = errno;
+  const auto failed = [error](int number) {
+    if (error != nullptr) *error = number;
     return std::nullopt;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  };
+  // Looked at before it is opened: opening a pipe waits for a writer, and
+  // opening a device may already do something.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0) return failed(errno);
+  if (!S_ISREG(named.st_mode)) return failed(NotAFile(named));
+  const int fd = ::open(path.c_str(), (access == Access::kRead ? O_RDONLY : O_RDWR) | kFileFlags | kDoNotWait);
+  if (fd < 0) return failed(errno);
+  // What was put under the name since is not taken either.
+  struct stat opened {};
+  const int problem = ::fstat(fd, &opened) != 0 ? errno : S_ISREG(opened.st_mode) ? 0 : NotAFile(opened);
+  if (problem != 0) {
     ::close(fd);
-    if (error != nullptr) *error = EISDIR;
-    return std::nullopt;
+    return failed(problem);
   }
+  WaitAsUsual(fd);
   return DosFile(fd, path);
 }
 
-DosFile DosFile::Create(const std::string& path) {
+DosFile DosFile::Create(const std::string& path) { return Create(path, path); }
+
+DosFile DosFile::Create(const std::string& path, std::string shownAs) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | kFileFlags, 0644);
-  if (fd < 0) DosFile(-1, path).Fail("create", errno);
-  return DosFile(fd, path);
+  if (fd < 0) {
+    const int error = errno;
+    DosFile(-1, std::move(shownAs)).Fail("create", error);
+  }
+  return DosFile(fd, std::move(shownAs));
 }
 
 DosFile::DosFile(DosFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)), position_(other.position_) {
@@ -127,6 +149,10 @@ void DosFile::Close() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) Fail("close", errno);
+}
+
+std::string FileErrorText(int error) {
+  return error == DosFile::kNotARegularFile ? "not a regular file" : std::strerror(error);
 }
 
 }  // namespace vmx::platform

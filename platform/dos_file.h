@@ -17,9 +17,16 @@ class DosFile {
   enum class Access { kRead, kReadWrite };
 
   // Nullopt (and the error number in *error) when the file cannot be opened.
+  // Only a regular file opens: a folder gives EISDIR, and a pipe, a device or
+  // a socket under the name kNotARegularFile, without being opened at all, so
+  // that a pipe with no writer never holds the magazine up.
   static std::optional<DosFile> Open(const std::string& path, Access access, int* error = nullptr);
+  static constexpr int kNotARegularFile = -1;
   // Creates or replaces; a failure stops the program.
   static DosFile Create(const std::string& path);
+  // The same for a file that stands in for `shownAs` until it takes its
+  // place: every failure names `shownAs`, as does Path().
+  static DosFile Create(const std::string& path, std::string shownAs);
 
   DosFile(DosFile&& other) noexcept;
   DosFile& operator=(DosFile&& other) noexcept;
@@ -50,5 +57,9 @@ class DosFile {
   // that is already in force costs no system call.
   std::int64_t position_ = 0;
 };
+
+// What went wrong, for a line on standard error: the system's words for an
+// error number, or "not a regular file".
+std::string FileErrorText(int error);
 
 }  // namespace vmx::platform

@@ -1,16 +1,17 @@
 #include "platform/window_settings.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <system_error>
+
+#include "common/program_exit.h"
+#include "platform/dos_file.h"
+#include "platform/whole_file.h"
 
 namespace vmx::platform {
 namespace fs = std::filesystem;
@@ -104,11 +105,18 @@ std::optional<fs::path> WindowSettingsPath(const EnvironmentLookup& lookup) {
 }
 
 WindowSettings ReadWindowSettings(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseWindowSettings(text.str());
+  // Through the file services, which open nothing but a regular file: a
+  // pipe under the name would hold the window up until a writer came.
+  std::optional<DosFile> file = DosFile::Open(path.string(), DosFile::Access::kRead);
+  if (!file) return {};
+  std::string text;
+  try {
+    text.resize(file->Size());
+    text.resize(file->Read({reinterpret_cast<std::uint8_t*>(text.data()), text.size()}));
+  } catch (const ProgramExit&) {
+    return {};
+  }
+  return ParseWindowSettings(text);
 }
 
 bool WriteWindowSettings(const fs::path& path, const WindowSettings& settings) {
@@ -118,22 +126,13 @@ bool WriteWindowSettings(const fs::path& path, const WindowSettings& settings) {
     Report(path.parent_path(), "cannot make the folder", error.value());
     return false;
   }
-  // A name of this process's own, so two magazines closing at once do not share one.
-  const fs::path temporary = fs::path(path).concat(".tmp-" + std::to_string(::getpid()));
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << FormatWindowSettings(settings);
-    out.close();
-    if (!out) {
-      Report(temporary, "cannot write", errno);
-      fs::remove(temporary, error);
-      return false;
-    }
-  }
-  fs::rename(temporary, path, error);
-  if (error) {
-    Report(path, "cannot replace", error.value());
-    fs::remove(temporary, error);
+  const std::string text = FormatWindowSettings(settings);
+  try {
+    WholeFile out(path.string());
+    out.Write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    out.Finish();
+  } catch (const ProgramExit& e) {
+    std::cerr << "velmorax: " << e.diagnostic << '\n';
     return false;
   }
   return true;

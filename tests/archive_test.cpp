@@ -369,9 +369,7 @@ TEST(ArchiveCheck, TheLengthAndTheFrontsChecksumsTellAnotherArchive) {
       {"as built", [](auto&) {}, ""},
       {"cut by a small-memory exit", [&](auto& a) { a.resize(search + 2); }, ""},
       {"with bookmarks written", [&](auto& a) { a[2 + issue.directory[3].offset] ^= 0x40; }, ""},
-      {"a byte longer", [](auto& a) { a.push_back(0); },
-       "VELMORAX.DAT has " + std::to_string(built.size() + 1) + " bytes, the archive this program was built for " +
-           std::to_string(built.size()) + ": it is not that archive"},
+      {"longer by the results a killed small-memory run wrote", [](auto& a) { a.push_back(0); }, ""},
       {"cut short", [&](auto& a) { a.resize(search + 1); },
        "VELMORAX.DAT has " + std::to_string(search + 1) + " bytes, the archive this program was built for " +
            std::to_string(built.size()) + ": it is not that archive"},
@@ -391,6 +389,41 @@ TEST(ArchiveCheck, TheLengthAndTheFrontsChecksumsTellAnotherArchive) {
     EXPECT_EQ(mismatch.value_or(""), c.mismatch) << c.what;
     // Extended memory is filled from where the file stands after the check.
     EXPECT_EQ(file->Position(), 1u) << c.what;
+  }
+}
+
+// The lengths the reader's own runs leave an archive at. A page written at
+// run time that ends the archive grows past the end as it likes, and a run
+// killed before its exit leaves that there; the search page's slot is cut
+// to its kept bytes. An archive that ends with a stored file has one length.
+TEST(ArchiveCheck, AGeneratedPageAtTheEndMayGrowAndTheSearchPageBeCut) {
+  testing::ScratchFolder folder;
+  constexpr std::uint32_t kLastSize = 1200;  // room for the longest bookmark page
+  const std::uint32_t fromLastStart[] = {
+      0, 1, kSearchSlotKept, kLastSize - 1, kLastSize, kLastSize + 1, kLastSize + 5000};
+  struct Case {
+    const char* last;
+    std::vector<bool> known;  // for each length above
+  };
+  const Case cases[] = {
+      {"SEARCH.TXT", {false, false, true, true, true, true, true}},
+      {"BOOKMARK.TXT", {false, false, false, false, true, true, true}},
+      {"LAST.PCX", {false, false, false, false, true, false, false}},
+  };
+  for (const Case& c : cases) {
+    const tools::BuiltIssue issue = tools::Assemble(
+        {testing::Page("FOMENU.TXT", "Menü\nsor\n"), testing::Raw(c.last, std::vector<std::uint8_t>(kLastSize, 26))},
+        tools::Rules::kArchive);
+    const std::vector<std::uint8_t> built = tools::ScrambledArchive(issue, 2, testing::kTestKey);
+    for (std::size_t i = 0; i < std::size(fromLastStart); ++i) {
+      std::vector<std::uint8_t> bytes = built;
+      bytes.resize(2 + issue.directory[2].offset + fromLastStart[i], 0x55);
+      testing::WriteFile("VELMORAX.DAT", bytes);
+      auto file = platform::DosFile::Open("VELMORAX.DAT", platform::DosFile::Access::kRead);
+      ASSERT_TRUE(file);
+      const auto mismatch = ArchiveMismatch(*file, {issue.directory, 2, testing::kTestKey});
+      EXPECT_EQ(!mismatch, c.known[i]) << c.last << ", " << bytes.size() << " bytes: " << mismatch.value_or("");
+    }
   }
 }
 

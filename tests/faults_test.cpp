@@ -5,14 +5,19 @@
 // way the magazine says it ends, and leave the reader's settings and the
 // issue's archive either as they were or as a complete new version.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 
 #include "archive/issue_directory.h"
 #include "common/code_page.h"
@@ -20,6 +25,8 @@
 #include "driver/console.h"
 #include "platform/close_signal.h"
 #include "platform/sound/sound_kit.h"
+#include "platform/whole_file.h"
+#include "tests/support/background.h"
 #include "tests/support/built_issue.h"
 #include "tests/support/test_support.h"
 #include "viewer/settings.h"
@@ -204,7 +211,8 @@ class Faults : public ::testing::Test {
   // After a run that set slot 3 on the main menu.
   void ExpectSettings(SettingsAfter expected, const std::string& what) {
     const Bytes now = ReadFile(kSettings);
-    EXPECT_FALSE(fs::exists(std::string(kSettings) + ".$$$")) << what << ": a half-written settings file stays";
+    EXPECT_FALSE(fs::exists(platform::ScratchName(kSettings, ::getpid())))
+        << what << ": a half-written settings file stays";
     if (expected == SettingsAfter::kUnchanged) {
       EXPECT_TRUE(now == settingsBefore) << what << ": the settings file changed";
       return;
@@ -257,10 +265,10 @@ TEST_F(Faults, ADiskThatFillsUpStopsWithTheErrorAndKeepsEverythingWhole) {
        "VELMORAX.DAT: write: File too large", nullptr, ArchiveAfter::kSlotsOnly},
       {"a search in small memory", true, kMenu, archiveEnd, "key k\ntype zene\nkey Enter\n",
        "VELMORAX.DAT: write: File too large", nullptr, ArchiveAfter::kSlotsOnly},
-      {"the settings at the exit", false, kMenu, 500, kLeave, "VELMORAX.CFG.$$$: write: File too large", nullptr,
+      {"the settings at the exit", false, kMenu, 500, kLeave, "VELMORAX.CFG: write: File too large", nullptr,
        ArchiveAfter::kUnchanged},
-      {"the settings at a small-memory exit", true, kMenu, 500, kLeave, "VELMORAX.CFG.$$$: write: File too large",
-       nullptr, ArchiveAfter::kCut},
+      {"the settings at a small-memory exit", true, kMenu, 500, kLeave, "VELMORAX.CFG: write: File too large", nullptr,
+       ArchiveAfter::kCut},
       {"the KIMENT batch", true, "", 20000, "", "SZIKRA.TXT: write: File too large", "SZIKRA.TXT",
        ArchiveAfter::kUnchanged},
   };
@@ -276,6 +284,7 @@ TEST_F(Faults, ADiskThatFillsUpStopsWithTheErrorAndKeepsEverythingWhole) {
     EXPECT_EQ(run.diagnostic, c.diagnostic) << c.what;
     if (c.halfWritten != nullptr) {
       EXPECT_FALSE(fs::exists(c.halfWritten)) << c.what;
+      EXPECT_FALSE(fs::exists(platform::ScratchName(c.halfWritten, ::getpid()))) << c.what;
     }
     ExpectSettings(SettingsAfter::kUnchanged, c.what);
     ExpectArchive(c.archive, c.what);
@@ -315,7 +324,7 @@ TEST_F(Faults, AFolderThatTakesNoFilesStopsTheWritesAndKeepsEverythingWhole) {
        kMenu + kLeave,
        {"nosound"},
        EACCES,
-       "VELMORAX.CFG.$$$: create: Permission denied",
+       "VELMORAX.CFG: create: Permission denied",
        Banner() + "\n\n"},
       // The console that the test reads is a file as well, so it shows nothing here.
       {"the settings at the exit, no writes",
@@ -323,7 +332,7 @@ TEST_F(Faults, AFolderThatTakesNoFilesStopsTheWritesAndKeepsEverythingWhole) {
        kMenu + kLeave,
        {"nosound"},
        EFBIG,
-       "VELMORAX.CFG.$$$: write: File too large",
+       "VELMORAX.CFG: write: File too large",
        ""},
       // The sound set-up's own file goes through the kit, which reports in its own words.
       {"the sound settings, read-only folder",
@@ -615,6 +624,224 @@ TEST_F(Faults, AWindowClosedInASmallMemorySearchCutsTheArchiveAsAnExitDoes) {
   EXPECT_EQ(run.code, 0) << run.diagnostic;
   ExpectSettings(SettingsAfter::kSaved, "small-memory search");
   ExpectArchive(ArchiveAfter::kCut, "small-memory search");
+}
+
+// --- files that are not files, and runs killed midway
+
+// A pipe in a file's place. The test holds it open for writing with bytes
+// waiting in it, so that a reader that did open it would read them and go
+// on rather than wait for a writer for ever.
+class PipeInItsPlace {
+ public:
+  explicit PipeInItsPlace(const char* name) {
+    fs::remove(name);
+    EXPECT_EQ(::mkfifo(name, 0644), 0) << name;
+    fd_ = ::open(name, O_RDWR | O_NONBLOCK);
+    const Bytes waiting(4096, 'A');
+    EXPECT_EQ(::write(fd_, waiting.data(), waiting.size()), static_cast<ssize_t>(waiting.size())) << name;
+  }
+  ~PipeInItsPlace() { ::close(fd_); }
+  PipeInItsPlace(const PipeInItsPlace&) = delete;
+  PipeInItsPlace& operator=(const PipeInItsPlace&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+TEST_F(Faults, WhatIsNoRegularFileIsNotOpened) {
+  struct Case {
+    const char* what;
+    const char* name;
+    bool pipe;  // otherwise a link to a device
+    std::vector<std::string> arguments;
+    std::string script;
+    int code;
+    std::string errors;  // what standard error says of the name
+    std::string consoleEnd;
+    bool replaced;                    // a regular file is under the name after the run
+    std::vector<std::string> loaded;  // the tunes the kit loaded
+  };
+  const std::string f6 = kMenu + "key F6\n" + kLeave;
+  const std::string defaults = "; starting from the default settings\n";
+  const Case cases[] = {
+      {"the settings a pipe",
+       kSettings,
+       true,
+       {"nosound"},
+       kMenu + kLeave,
+       0,
+       "velmorax: VELMORAX.CFG: not a regular file" + defaults,
+       Banner() + "\n\n",
+       true,
+       {}},
+      {"the settings a device",
+       kSettings,
+       false,
+       {"nosound"},
+       kMenu + kLeave,
+       0,
+       "velmorax: VELMORAX.CFG: not a regular file" + defaults,
+       Banner() + "\n\n",
+       true,
+       {}},
+      {"the sound settings a pipe",
+       "SOUND.CFG",
+       true,
+       {},
+       f6,
+       0,
+       "velmorax: SOUND.CFG: not a regular file; playing on the default output\n",
+       Banner() + "\n\n",
+       false,
+       {"load vmx97_1.mod", "load vmx97_2.mod"}},
+      {"the first tune a pipe", "vmx97_1.mod", true, {}, f6, 0, "", Banner() + "\n\n", false, {"load vmx97_2.mod"}},
+      {"the archive a pipe",
+       kArchive,
+       true,
+       {"nosound"},
+       kLeave,
+       3,
+       "",
+       "   Hiba: Hiányzik a .DAT file!!!\n",
+       false,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::optional<PipeInItsPlace> pipe;
+    if (c.pipe) {
+      pipe.emplace(c.name);
+    } else {
+      fs::remove(c.name);
+      fs::create_symlink("/dev/zero", c.name);
+    }
+    ::testing::internal::CaptureStderr();
+    const Run run = Play(c.script, c.arguments);
+    std::istringstream errors(::testing::internal::GetCapturedStderr());
+    std::string aboutTheName;
+    for (std::string line; std::getline(errors, line);) {
+      if (line.find(c.name) != std::string::npos) aboutTheName += line + "\n";
+    }
+    EXPECT_EQ(run.code, c.code) << c.what << ": " << run.diagnostic;
+    EXPECT_EQ(aboutTheName, c.errors) << c.what;
+    EXPECT_TRUE(run.console.ends_with(c.consoleEnd)) << c.what << ":\n" << run.console;
+    std::vector<std::string> loaded;
+    for (const std::string& call : run.kitCalls) {
+      if (call.starts_with("load ")) loaded.push_back(call);
+    }
+    EXPECT_EQ(loaded, c.loaded) << c.what;
+    EXPECT_EQ(fs::is_regular_file(fs::symlink_status(c.name)), c.replaced) << c.what;
+    if (c.replaced) {
+      const viewer::SettingsRecord s = viewer::LoadSettings();
+      EXPECT_EQ(fs::file_size(c.name), viewer::kSettingsBytes) << c.what;
+      EXPECT_EQ(s.TextGrey(), viewer::kDefaultTextGrey) << c.what;
+      EXPECT_TRUE(s.Bookmark(3).name == "FOMENU.TXT") << c.what;
+    }
+  }
+}
+
+constexpr int kKilled = 99;
+extern "C" void DieAtOnce(int) { ::_exit(kKilled); }
+
+// The process dies, as a killed one does, at the first write past `limit`
+// bytes of a file.
+void KilledAtTheLimit(rlim_t limit) {
+  rlimit r{};
+  ::getrlimit(RLIMIT_FSIZE, &r);
+  r.rlim_cur = limit;
+  ::setrlimit(RLIMIT_FSIZE, &r);
+  std::signal(SIGXFSZ, DieAtOnce);
+}
+
+// An export killed midway never leaves the cut file under the export's
+// name; the same export done again later is whole, and the killed run's
+// scratch file is gone with it.
+TEST_F(Faults, AnExportKilledMidwayLeavesNothingUnderItsName) {
+  VELMORAX_NEEDS_SAMPLE_ISSUE();
+  struct Case {
+    const char* what;
+    bool small;
+    std::string before;  // empty: the batch, killed from the start
+    rlim_t limit;
+    std::string during;
+    const char* name;
+    bool stored;  // the export is the stored file as it is
+  };
+  const Case cases[] = {
+      {"F2 on a full-screen picture", false, kGraphicsPicture, 100000, "key F2\n", "GRAFIKA.PCX", true},
+      {"F2 on an article", false, kLetters, 2000, "key F2\n", "LEVEL.TXT", false},
+      {"an attachment's link", false, kLiterature, 1000, "key Enter\n", "NOVELLA.ZIP", true},
+      {"the KIMENT batch", true, "", 20000, "", "SZIKRA.TXT", false},
+  };
+  const auto scratchFiles = [](const char* name) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(".")) {
+      if (e.path().filename().string().starts_with(std::string(name) + ".")) found.push_back(e.path());
+    }
+    return found;
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    const std::vector<std::string> arguments{c.before.empty() ? "nosoundkiment" : "nosound"};
+    const platform::Settings settings = c.small ? SmallMemory() : platform::Settings{};
+    const int killed = testing::InAChildProcess([&] {
+      if (c.before.empty()) KilledAtTheLimit(c.limit);
+      Play({{c.before, [&] { KilledAtTheLimit(c.limit); }}, {c.during}}, arguments, settings);
+      return 0;
+    });
+    ASSERT_EQ(killed, kKilled) << c.what;
+    EXPECT_FALSE(fs::exists(c.name)) << c.what;
+    const std::vector<fs::path> left = scratchFiles(c.name);
+    ASSERT_EQ(left.size(), 1u) << c.what;
+    EXPECT_EQ(fs::file_size(left[0]), c.limit) << c.what << ": killed in the middle of the file";
+    ExpectSettings(SettingsAfter::kUnchanged, c.what);
+    ExpectArchive(ArchiveAfter::kUnchanged, c.what);
+
+    fs::last_write_time(left[0], fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const Run again = Play({{c.before}, {c.during}}, arguments, settings);
+    EXPECT_EQ(again.code, c.before.empty() ? kExitNormal : kExitScriptEnded) << c.what << ": " << again.diagnostic;
+    EXPECT_TRUE(scratchFiles(c.name).empty()) << c.what;
+    ASSERT_TRUE(fs::exists(c.name)) << c.what;
+    if (c.stored) {
+      const std::size_t index = archive::FindEntry(archive::IssueDirectory(), Name12(c.name));
+      EXPECT_EQ(ReadFile(c.name), testing::StoredBytes(testing::PlainArchive(kArchive), index)) << c.what;
+    } else {
+      EXPECT_GT(fs::file_size(c.name), c.limit) << c.what;
+    }
+  }
+}
+
+// A small-memory run killed after a search leaves the results behind the
+// archive's end; the next start knows the archive all the same, and its
+// exit cuts them off.
+TEST_F(Faults, ASmallMemoryRunKilledAfterASearchLeavesAnArchiveTheNextRunKnows) {
+  const int killed = testing::InAChildProcess([&] {
+    Play({{kMenu + "key k\ntype zene\nkey Enter\n", [] { ::_exit(kKilled); }}}, {"nosound"}, SmallMemory());
+    return 0;
+  });
+  ASSERT_EQ(killed, kKilled);
+  ASSERT_GT(ReadFile(kArchive).size(), archiveBefore.size()) << "the results did not reach past the end";
+  ::testing::internal::CaptureStderr();
+  const Run run = Play(kMenu + kLeave, {"nosound"}, SmallMemory());
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(run.code, 0) << run.diagnostic;
+  EXPECT_EQ(errors.find(kArchive), std::string::npos) << errors;
+  ExpectArchive(ArchiveAfter::kCut, "the run after the killed one");
+}
+
+// The small-memory exit only ever shortens the archive: one cut short or
+// emptied while the magazine read it keeps the length it has.
+TEST_F(Faults, ASmallMemoryExitNeverGrowsAShortArchive) {
+  const std::uint32_t lengths[] = {0, 1'000'000, SlotStart("BOOKMARK.TXT") + 5, SlotStart("SEARCH.TXT") + 1};
+  for (const std::uint32_t length : lengths) {
+    SetUp();
+    const Run run =
+        Play({{kMenu, [length] { fs::resize_file(kArchive, length); }}, {kLeave}}, {"nosound"}, SmallMemory());
+    EXPECT_EQ(run.code, 0) << length << ": " << run.diagnostic;
+    const Bytes now = ReadFile(kArchive);
+    EXPECT_EQ(now.size(), length);
+    EXPECT_TRUE(std::equal(now.begin(), now.end(), archiveBefore.begin())) << length;
+  }
 }
 
 }  // namespace

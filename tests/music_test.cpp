@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "platform/sound/mixer.h"
 #include "platform/sound/module_format.h"
 #include "platform/sound/sound_kit.h"
+#include "platform/whole_file.h"
 #include "tests/support/test_support.h"
 #include "tools/modmaker/module.h"
 
@@ -520,6 +522,31 @@ TEST_F(MusicFixture, F5PlaysTheFirstTuneAgainFromItsBeginning) {
   EXPECT_TRUE(std::equal(wav.samples.begin() + (plays[0] + ramp) * 2, wav.samples.begin() + (plays[0] + length) * 2,
                          wav.samples.begin() + (plays[1] + ramp) * 2));
   EXPECT_GT(Rms(wav, plays[1], plays[1] + length), 1000);
+}
+
+// A disk that takes none or only part of the sound settings: the kit says
+// it could not write them and no file is left, so the next run asks again.
+TEST_F(MusicFixture, SoundSettingsThatCannotBeWrittenLeaveNoFileAndTheNextRunAsks) {
+  const std::string answers = Repeat("key Enter\n", 6);
+  for (const rlim_t room : {rlim_t{0}, rlim_t{5}}) {
+    fs::remove("SOUND.CFG");
+    Run full;
+    {
+      // The console the test reads is a file as well, so what the kit says is lost with it.
+      testing::FileSizeLimit limit(room);
+      full = RunWith(answers + kLeave);
+    }
+    EXPECT_EQ(full.code, 0) << room;
+    EXPECT_TRUE(full.log.empty()) << room;
+    EXPECT_FALSE(fs::exists("SOUND.CFG")) << room;
+    EXPECT_FALSE(fs::exists(platform::ScratchName("SOUND.CFG", ::getpid()))) << room;
+
+    fs::remove("again.txt");
+    const Run next = RunWith("shot again\n" + answers + kLeave);
+    EXPECT_EQ(next.code, 0) << room;
+    EXPECT_TRUE(fs::exists("again.txt")) << room << ": the set-up screen did not come first";
+    EXPECT_EQ(ReadFile("SOUND.CFG").size(), platform::sound::kSettingsFileBytes) << room;
+  }
 }
 
 TEST(ModuleFormats, EachPlayerKnowsItsOwnSignature) {

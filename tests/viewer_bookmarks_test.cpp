@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include "archive/page_reader.h"
 #include "common/program_exit.h"
+#include "platform/whole_file.h"
+#include "tests/support/background.h"
 #include "tests/support/test_support.h"
 #include "viewer/bookmarks.h"
 #include "viewer/settings.h"
@@ -79,6 +83,75 @@ TEST(Settings, AFullDiskKeepsTheBookmarksThatWereThere) {
   EXPECT_EQ(code, EFBIG);
   EXPECT_EQ(LoadSettings().Bookmark(0).name, "OLD.TXT");
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+}
+
+// --- two readers in one folder, and what a killed one leaves behind
+
+// Another reader's whole save, in a process of its own, falls between this
+// one's create and its rename, before or after this one's bytes went in.
+// Neither fails, and the last to rename is the file, whole.
+TEST(Settings, TwoReadersSavingAtOnceBothFinishAndTheLastIsTheFile) {
+  testing::ScratchFolder folder;
+  SettingsRecord ours = DefaultSettings(), theirs = DefaultSettings();
+  ours.SetBookmark(1, {Name12("OURS.TXT"), {}, 1, 1});
+  theirs.SetBookmark(2, {Name12("THEIRS.TXT"), {}, 2, 2});
+  const std::vector<std::uint8_t> ourBytes(ours.bytes.begin(), ours.bytes.end());
+  const std::vector<std::uint8_t> theirBytes(theirs.bytes.begin(), theirs.bytes.end());
+  for (const bool oursWritten : {false, true}) {
+    fs::remove(kSettingsFile);
+    platform::WholeFile out(kSettingsFile);
+    if (oursWritten) out.Write(ours.bytes);
+    const int theirExit = testing::InAChildProcess([&] {
+      try {
+        SaveSettings(theirs);
+      } catch (const ProgramExit&) {
+        return 1;
+      }
+      return 0;
+    });
+    EXPECT_EQ(theirExit, 0) << oursWritten;
+    EXPECT_EQ(ReadFile(kSettingsFile), theirBytes) << oursWritten;
+    if (!oursWritten) out.Write(ours.bytes);
+    EXPECT_NO_THROW(out.Finish()) << oursWritten;
+    EXPECT_EQ(ReadFile(kSettingsFile), ourBytes) << oursWritten;
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1) << oursWritten;
+  }
+}
+
+// A run killed between its write and its rename leaves its scratch file. No
+// load reads it; a later save removes it once it is older than that run and
+// its process is gone, and nothing else: not another name's, not a live
+// process's, not one written since the run began.
+TEST(Settings, ALeftoverOfAKilledRunIsNeverReadAndALaterSaveRemovesIt) {
+  testing::ScratchFolder folder;
+  SettingsRecord killed = DefaultSettings();
+  killed.SetBookmark(0, {Name12("KILLED.TXT"), {}, 1, 1});
+  const int killedExit = testing::InAChildProcess([&]() -> int {
+    platform::WholeFile out(kSettingsFile);
+    out.Write(killed.bytes);
+    ::_exit(0);
+  });
+  ASSERT_EQ(killedExit, 0);
+  ASSERT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+  const fs::path leftover = fs::directory_iterator(".")->path();
+  const std::string name = leftover.filename().string();
+  const std::int64_t gone = std::stoll(name.substr(name.rfind('-') + 1));
+  ASSERT_EQ(leftover.filename(), platform::ScratchName(kSettingsFile, gone));
+
+  EXPECT_TRUE(LoadSettings().Bookmark(0).name.Empty());
+  fs::last_write_time(leftover, fs::file_time_type::clock::now());
+  SaveSettings(DefaultSettings());
+  EXPECT_TRUE(fs::exists(leftover)) << "written since this run began";
+
+  const std::string others[] = {platform::ScratchName(kSettingsFile, ::getppid()),
+                                platform::ScratchName("OTHER.CFG", gone)};
+  for (const std::string& other : others) WriteFile(other, std::vector<std::uint8_t>(10, 1));
+  const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const fs::path& old : {leftover, fs::path(others[0]), fs::path(others[1])}) fs::last_write_time(old, anHourAgo);
+  SaveSettings(DefaultSettings());
+  EXPECT_FALSE(fs::exists(leftover));
+  for (const std::string& other : others) EXPECT_TRUE(fs::exists(other)) << other;
+  EXPECT_EQ(fs::file_size(kSettingsFile), kSettingsBytes);
 }
 
 struct BookmarkFixture : ::testing::TestWithParam<Mode> {

@@ -1,12 +1,10 @@
 #include "viewer/settings.h"
 
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <iostream>
 
-#include "common/program_exit.h"
 #include "platform/dos_file.h"
+#include "platform/whole_file.h"
 
 namespace vmx::viewer {
 namespace {
@@ -59,8 +57,17 @@ SettingsRecord DefaultSettings() {
 }
 
 SettingsRecord LoadSettings(const std::string& path) {
-  auto file = platform::DosFile::Open(path, platform::DosFile::Access::kRead);
-  if (!file) return DefaultSettings();
+  int error = 0;
+  auto file = platform::DosFile::Open(path, platform::DosFile::Access::kRead, &error);
+  if (!file) {
+    // A folder, a pipe or a device under the name holds no settings, and is
+    // said: the end of the run puts a file in its place (a folder's it cannot).
+    if (error == EISDIR || error == platform::DosFile::kNotARegularFile) {
+      std::cerr << "velmorax: " << path << ": " << platform::FileErrorText(error)
+                << "; starting from the default settings\n";
+    }
+    return DefaultSettings();
+  }
   SettingsRecord s;
   file->Read(s.bytes);
   file->Close();
@@ -68,24 +75,9 @@ SettingsRecord LoadSettings(const std::string& path) {
 }
 
 void SaveSettings(const SettingsRecord& settings, const std::string& path) {
-  const std::string scratch = path + ".$$$";
-  try {
-    platform::DosFile out = platform::DosFile::Create(scratch);
-    out.Write(settings.bytes);
-    out.Close();
-  } catch (const ProgramExit&) {
-    std::remove(scratch.c_str());
-    throw;
-  }
-  // The filesystem library's rename replaces an existing file on every
-  // system; the C library's does not on Windows.
-  std::error_code renamed;
-  std::filesystem::rename(scratch, path, renamed);
-  if (renamed) {
-    const int error = renamed.default_error_condition().value();
-    std::remove(scratch.c_str());
-    throw ProgramExit{error, path + ": rename: " + std::strerror(error)};
-  }
+  platform::WholeFile out(path);
+  out.Write(settings.bytes);
+  out.Finish();
 }
 
 }  // namespace vmx::viewer

@@ -35,10 +35,14 @@ struct SettingsRecord {
 };
 
 SettingsRecord DefaultSettings();
-// Missing file: the defaults. Short file: its bytes, zeros behind them.
+// Missing file: the defaults. Short file: its bytes, zeros behind them. A
+// folder, a pipe or a device under the name: the defaults, after a line on
+// standard error.
 SettingsRecord LoadSettings(const std::string& path = kSettingsFile);
 // The whole record goes to a file beside the old one, which it replaces only
-// once complete, so a full disk never costs the reader the bookmarks.
+// once complete, so a full disk never costs the reader the bookmarks, and
+// two readers leaving the same folder at once never cost each other theirs:
+// the last one's record is the file.
 void SaveSettings(const SettingsRecord& settings, const std::string& path = kSettingsFile);
 
 }  // namespace vmx::viewer

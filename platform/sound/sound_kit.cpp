@@ -1,9 +1,6 @@
 #include "platform/sound/sound_kit.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <new>
@@ -11,6 +8,7 @@
 #include "common/program_exit.h"
 #include "platform/platform.h"
 #include "platform/sound/config_screen.h"
+#include "platform/whole_file.h"
 
 namespace vmx::platform::sound {
 
@@ -31,7 +29,7 @@ void Put16(std::uint8_t* at, std::uint16_t v) {
   at[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-std::string FileProblem(const char* name, int error) { return std::string(name) + ": " + std::strerror(error); }
+std::string FileProblem(const char* name, int error) { return std::string(name) + ": " + FileErrorText(error); }
 
 std::uint16_t Get16(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
@@ -170,26 +168,33 @@ int SoundKit::ConfigurationScreen() {
 
 int SoundKit::SaveConfiguration(const char* name) const {
   const auto bytes = SettingsFileImage(settings_);
-  std::FILE* file = std::fopen(name, "wb");
-  if (file == nullptr) return kFileWrite;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written ? kOk : kFileWrite;
+  // A file that could not be written whole is not there, so the next run asks again.
+  try {
+    WholeFile out(name);
+    out.Write(bytes);
+    out.Finish();
+  } catch (const ProgramExit&) {
+    return kFileWrite;
+  }
+  return kOk;
 }
 
 int SoundKit::LoadConfiguration(const char* name) {
-  std::vector<std::uint8_t> bytes;
   std::string problem;
-  if (std::FILE* file = std::fopen(name, "rb")) {
+  int error = 0;
+  if (std::optional<DosFile> file = DosFile::Open(name, DosFile::Access::kRead, &error)) {
     // One byte more than a settings file holds is enough to tell a longer one.
-    bytes.resize(kSettingsFileBytes + 1);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    settings_ = failed ? KitSettings{} : SettingsFromFile(bytes, sink_->DeviceNames().size(), problem);
-    if (failed) problem = "cannot be read";
+    std::vector<std::uint8_t> bytes(kSettingsFileBytes + 1);
+    try {
+      bytes.resize(file->Read(bytes));
+      settings_ = SettingsFromFile(bytes, sink_->DeviceNames().size(), problem);
+    } catch (const ProgramExit&) {
+      settings_ = KitSettings{};
+      problem = "cannot be read";
+    }
   } else {
     settings_ = KitSettings{};
-    problem = std::strerror(errno);
+    problem = FileErrorText(error);
   }
   if (!problem.empty()) std::cerr << "velmorax: " << name << ": " << problem << "; playing on the default output\n";
   return kOk;

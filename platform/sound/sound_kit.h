@@ -110,10 +110,11 @@ class SoundKit {
   // The full-screen dialogue. 1 when the reader confirmed (the settings are
   // then in force), 0 when Esc cancelled it.
   int ConfigurationScreen();
+  // Whole or not at all: a failed write leaves no file.
   int SaveConfiguration(const char* name) const;
   // Reads back what SaveConfiguration wrote. Settings that cannot be used
   // give way to the defaults with one line on standard error; so does a file
-  // that cannot be read. Returns 0.
+  // that cannot be read, or is no regular file. Returns 0.
   int LoadConfiguration(const char* name);
   // Shuts the kit down, puts the screen into text mode, prints the message
   // of the code and ends the program with exit code 0.

@@ -42,6 +42,22 @@ int ExitCode(int status) {
 
 }  // namespace
 
+int InAChildProcess(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int code = 125;  // what an exception that escapes gives
+    try {
+      code = body();
+    } catch (...) {
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+  return ExitCode(status);
+}
+
 Background::Background(const std::vector<std::string>& command, const std::vector<std::string>& environment,
                        const std::filesystem::path& folder, const Outputs& outputs) {
   // Made before the fork and its reading end closed at once, so that every

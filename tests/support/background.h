@@ -5,12 +5,18 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vmx::testing {
+
+// `body` run in a process of its own, a copy of this one: what it returns is
+// that process's exit code, and it ends without any clean-up, as a killed
+// process does. Its exit code, or 128 plus the signal that ended it.
+int InAChildProcess(const std::function<int()>& body);
 
 // Where `program` is found on PATH, if it is.
 std::optional<std::filesystem::path> OnPath(const std::string& program);
