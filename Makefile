@@ -21,10 +21,17 @@ DEBIAN_PACKAGES := dpkg-dev fakeroot lintian
 WINDOWS_DIR := build-windows
 WINDOWS_TESTS_DIR := build-windows-tests
 
-# The fuzz targets (libFuzzer, clang only), each run for FUZZ_SECONDS on seeds
-# made from the sample issue; what a run finds lands in build-fuzz/fuzz-findings.
+# The fuzz targets (libFuzzer, clang only), on seeds made from the sample
+# issue; what a run finds lands in build-fuzz/fuzz-findings. `make fuzz` runs
+# each for FUZZ_SECONDS. The short run inside `make test` gives each its number
+# of runs from seed 1, about ten seconds on a CI machine, so that every machine
+# runs the same inputs however fast it is; a target that has not made them
+# after FUZZ_GUARD seconds fails.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := pcx_fuzz layout_fuzz module_fuzz settings_fuzz script_fuzz search_fuzz
+FUZZ_GUARD := 120
+FUZZ_RUNS := pcx_fuzz=2900 layout_fuzz=350 module_fuzz=66000 settings_fuzz=2500 script_fuzz=58000 \
+             search_fuzz=3300
+FUZZ_TARGETS := $(foreach t,$(FUZZ_RUNS),$(firstword $(subst =, ,$(t))))
 FUZZ_DIR := build-fuzz
 
 # The browser build: the web libraries from Debian's sources, cached per
@@ -147,36 +154,18 @@ fuzz-build: deps
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZ_TARGETS) fuzz_seeds
 
 fuzz: fuzz-build
-	@for t in $(FUZZ_TARGETS); do \
-	  mkdir -p $(FUZZ_DIR)/fuzz-findings/$$t; \
-	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
-	  $(FUZZ_DIR)/$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	    -artifact_prefix=$(FUZZ_DIR)/fuzz-findings/$$t/ $(FUZZ_DIR)/fuzz-corpus/$$t || exit 1; \
-	done
+	@tests/fuzz/run_targets.sh explore $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
-# Inside `make test`: ten seconds of each target from a fixed seed, its new
-# inputs thrown away, so the seed corpora stay as the issue made them.
+# Inside `make test`: each target's runs from a fixed seed, its new inputs
+# thrown away, so the seed corpora stay as the issue made them.
 fuzz-smoke:
-	@count=$(words $(FUZZ_TARGETS)); \
-	if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' | \
+	@if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' | \
 	    clang++ -x c++ -fsanitize=fuzzer -o /dev/null - >/dev/null 2>&1; then \
 	  echo "fuzz: skipped, clang++ with libFuzzer is not installed (packages clang and libclang-rt-14-dev)"; \
-	  echo "fuzz: 0 passed, 0 failed, $$count skipped"; \
+	  echo "fuzz: 0 passed, 0 failed, $(words $(FUZZ_TARGETS)) skipped"; \
 	else \
-	  $(MAKE) --no-print-directory fuzz-build || exit 1; \
-	  passed=0; \
-	  for t in $(FUZZ_TARGETS); do \
-	    rm -rf $(FUZZ_DIR)/fuzz-smoke/$$t && mkdir -p $(FUZZ_DIR)/fuzz-smoke/$$t $(FUZZ_DIR)/fuzz-findings/$$t; \
-	    echo "fuzz: $$t for 10 s"; \
-	    if $(FUZZ_DIR)/$$t -seed=1 -max_total_time=10 -artifact_prefix=$(FUZZ_DIR)/fuzz-findings/$$t/ \
-	         $(FUZZ_DIR)/fuzz-smoke/$$t $(FUZZ_DIR)/fuzz-corpus/$$t 2>$(FUZZ_DIR)/fuzz-smoke/$$t.log; then \
-	      tail -n 1 $(FUZZ_DIR)/fuzz-smoke/$$t.log; passed=$$((passed + 1)); \
-	    else \
-	      tail -n 60 $(FUZZ_DIR)/fuzz-smoke/$$t.log; \
-	      echo "fuzz: $$passed passed, 1 failed"; exit 1; \
-	    fi; \
-	  done; \
-	  echo "fuzz: $$passed passed, 0 failed"; \
+	  $(MAKE) --no-print-directory fuzz-build && \
+	  tests/fuzz/run_targets.sh smoke $(FUZZ_DIR) $(FUZZ_GUARD) $(FUZZ_RUNS); \
 	fi
 
 clean:
