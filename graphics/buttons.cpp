@@ -35,11 +35,6 @@ void TrackPointer(Graphics& g) {
   SetPointerShape(g.screen, p, overAnswer ? kHand : kArrow);
 }
 
-void WaitForRelease(Graphics& g, bool (*button)(platform::Platform&, const Pointer&)) {
-  while (button(g.Pc(), g.pointer)) {
-  }
-}
-
 }  // namespace
 
 void ShowButton(Graphics& g, archive::Store& store, Button button, bool pressed) {
@@ -71,12 +66,12 @@ bool ConfirmExit(Graphics& g, archive::Store& store) {
       }
     }
     if (MouseRightButton(pc, g.pointer)) {
-      WaitForRelease(g, MouseRightButton);
+      WaitForRelease(pc, g.pointer, MouseRightButton);
       answer = kNo;
     }
     // A left click anywhere but on yes, the no area and off the box alike, declines.
     if (MouseLeftButton(pc, g.pointer)) {
-      WaitForRelease(g, MouseLeftButton);
+      WaitForRelease(pc, g.pointer, MouseLeftButton);
       answer = kYesArea.Holds(g.pointer.x, g.pointer.y) ? kYes : kNo;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <tuple>
@@ -258,8 +259,14 @@ void PictureWait(Graphics& g, archive::Store& store, const Name12& name) {
       if (pc.ReadKey() == 0 && pc.ReadKey() == platform::scan::kF2) archive::ExtractStoredFile(store, name);
       return;
     }
-    // The press ends the wait; its release is the next reader's business.
-    if (MouseRightButton(pc, g.pointer) || MouseLeftButton(pc, g.pointer)) return;
+    // A press ends the wait, and the wait takes its release along: let go
+    // over the page drawn next, it would be a click there.
+    for (const auto button : {MouseRightButton, MouseLeftButton}) {
+      if (button(pc, g.pointer)) {
+        WaitForRelease(pc, g.pointer, button);
+        return;
+      }
+    }
   }
 }
 

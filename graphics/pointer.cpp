@@ -90,6 +90,10 @@ bool MouseLeftButton(platform::Platform& pc, const Pointer& p) {
 bool MouseRightButton(platform::Platform& pc, const Pointer& p) {
   return p.mousePresent && (pc.MouseButtons().buttons & 2);
 }
+void WaitForRelease(platform::Platform& pc, const Pointer& p, bool (*button)(platform::Platform&, const Pointer&)) {
+  while (button(pc, p)) {
+  }
+}
 std::uint16_t MouseX(platform::Platform& pc) { return pc.MousePosition().x; }
 std::uint16_t MouseY(platform::Platform& pc) { return pc.MousePosition().y; }
 void MouseSetPosition(platform::Platform& pc, std::uint16_t x, std::uint16_t y) { pc.MouseSetPosition(x, y); }

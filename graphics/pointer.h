@@ -22,6 +22,9 @@ struct Pointer {
 bool MouseReset(platform::Platform& pc);
 bool MouseLeftButton(platform::Platform& pc, const Pointer& pointer);
 bool MouseRightButton(platform::Platform& pc, const Pointer& pointer);
+// Holds on while the button is down: a click acts on its release.
+void WaitForRelease(platform::Platform& pc, const Pointer& pointer,
+                    bool (*button)(platform::Platform&, const Pointer&));
 std::uint16_t MouseX(platform::Platform& pc);
 std::uint16_t MouseY(platform::Platform& pc);
 void MouseSetPosition(platform::Platform& pc, std::uint16_t x, std::uint16_t y);

@@ -252,6 +252,58 @@ TEST_F(DriverFixture, AnArchiveThatIsNotTheBuiltOneIsNamedAndRead) {
   }
 }
 
+// A small issue with a title picture that waits, a menu that leads to an
+// article, an article that leads to a gallery picture, the help page and
+// the exit box.
+std::vector<tools::StoredFile> PictureIssue(const std::string& menu = "Főmenü\n∩'A.TXT'cikk∩∩\n") {
+  const auto picture = [](const char* name) {
+    return testing::Picture(name,
+                            testing::Image(16, 16, [](int x, int y) { return static_cast<std::uint8_t>(x * 16 + y); }));
+  };
+  return {testing::Page("FOMENU.TXT", menu),
+          testing::Page("A.TXT", "Cikk\n∩'KEP.PCX'kép∩∩\n"),
+          testing::Page("PROGRAM.TXT", "Súgó\n"),
+          picture("ORBFACE.PCX"),
+          testing::Raw("MENUKEP.PCX", {}),
+          picture("KEP.PCX"),
+          picture("KILEP.PCX"),
+          testing::Page("SEARCH.TXT", "Keresés\nmég semmi\n")};
+}
+
+TEST_F(DriverFixture, ALinkToTheExitAsksAndANoIsBackOnItsPage) {
+  archive = testing::WriteArchive(PictureIssue("Főmenü\n∩'_exit'Kilépés∩∩\n"), 3);
+  const Run run = RunWith("key Enter\nshot menu\nkey Enter\nshot asked\nkey n\nshot declined\nkey Esc\nkey i\n");
+  EXPECT_EQ(run.code, 0);
+  EXPECT_FALSE(testing::SamePicture("asked.png", "menu.png")) << "no exit box";
+  EXPECT_TRUE(testing::SamePicture("declined.png", "menu.png"));
+}
+
+// The click that ends a full-screen picture's wait ends there: its release
+// is no click on the page drawn next, wherever the pointer stands.
+TEST_F(DriverFixture, AClickThatEndsAPictureDoesNothingOnThePageAfterIt) {
+  archive = testing::WriteArchive(PictureIssue(), 3);
+  // Over the article's link to the gallery picture, which the click follows.
+  const std::string toPicture = "key Enter\nkey Enter\nmove 20 120\nclick left\n";
+  struct Case {
+    const char* what;
+    std::string clicked;  // the picture's wait ended by a click
+    std::string keyed;    // the same, ended by a key
+  };
+  const Case cases[] = {
+      {"the title, left, where the DOS button will be", "move 600 455\nclick left\n", "move 600 455\nkey Enter\n"},
+      {"the title, right, where the help button will be", "move 300 430\nclick right\n", "move 300 430\nkey Enter\n"},
+      {"a gallery picture, left, over its link", toPicture + "click left\n", toPicture + "key Enter\n"},
+      {"a gallery picture, right", toPicture + "click right\n", toPicture + "key Enter\n"},
+  };
+  for (const Case& c : cases) {
+    const Run keyed = RunWith(c.keyed + "shot keyed\nkey Esc\nkey i\n");
+    const Run clicked = RunWith(c.clicked + "shot clicked\nkey Esc\nkey i\n");
+    EXPECT_EQ(keyed.code, 0) << c.what;
+    EXPECT_EQ(clicked.code, 0) << c.what;
+    EXPECT_TRUE(testing::SamePicture("clicked.png", "keyed.png")) << c.what;
+  }
+}
+
 TEST_F(DriverFixture, AScriptThatRunsOutEndsWith250) {
   EXPECT_EQ(RunWith("key Enter\n").code, 250);
   EXPECT_FALSE(fs::exists("VELMORAX.CFG"));

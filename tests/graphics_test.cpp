@@ -636,7 +636,7 @@ TEST(Pictures, ALowResolutionPictureWaitsInItsModeAndReturnsToTheGraphicsMode) {
 // A script's events are played while the program polls and finds nothing;
 // each script below ends with one spare line, so that the polls which follow
 // the event under test still find something to play.
-TEST(PictureWait, EndsOnAKeyOrAPressAndSavesThePictureOnF2) {
+TEST(PictureWait, EndsOnAKeyOrAClickAndSavesThePictureOnF2) {
   struct Case {
     const char* what;
     const char* script;
@@ -648,8 +648,8 @@ TEST(PictureWait, EndsOnAKeyOrAPressAndSavesThePictureOnF2) {
       {"F2 saves the picture and ends the wait", "key F2\nwait 1\n", true, true, 0},
       {"another extended key only ends it", "key Up\nwait 1\n", true, false, 0},
       {"an ordinary key ends it", "key x\nwait 1\n", true, false, 0},
-      {"a press ends it before the release", "press left\nwait 1\n", true, false, 1},
-      {"the right button ends it too", "press right\nwait 1\n", true, false, 2},
+      {"a press ends it, once let go", "press left\nwait 5\nrelease left\nwait 1\n", true, false, 0},
+      {"the right button ends it too", "press right\nwait 5\nrelease right\nwait 1\n", true, false, 0},
       {"without a mouse a press does nothing", "press left\nkey Esc\nwait 1\n", false, false, 1},
   };
   for (const Case& c : cases) {

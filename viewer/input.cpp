@@ -34,11 +34,6 @@ const ButtonArea kButtonAreas[] = {
 constexpr ScreenArea kLeftStrip{0, 100, 40, 400};
 constexpr ScreenArea kRightStrip{600, 100, 640, 400};
 
-void WaitForRelease(Viewer& v, bool (*button)(platform::Platform&, const graphics::Pointer&)) {
-  while (button(v.pc, v.g.pointer)) {
-  }
-}
-
 bool LinkUnderPointer(const Viewer& v, const LinkRecord& link) {
   // The link's cells, and the pixel row just below its last line as well.
   const ScreenArea area{CellX(link.startColumn), CellY(link.startLine), CellX(link.endColumn), CellY(link.endLine + 1)};
@@ -70,7 +65,7 @@ std::optional<Command> Poll(Viewer& v) {
     graphics::SetPointerShape(v.g.screen, pointer, hand ? 2 : 1);
   }
   if (graphics::MouseLeftButton(v.pc, pointer)) {
-    WaitForRelease(v, &graphics::MouseLeftButton);
+    graphics::WaitForRelease(v.pc, pointer, &graphics::MouseLeftButton);
     std::optional<Command> command;
     if (const ButtonHit b = ButtonAt(v, true); b.hit) command = b.command;
     if (kLeftStrip.Holds(pointer.x, pointer.y)) command = Command{0, scan::kPageUp};
@@ -79,7 +74,7 @@ std::optional<Command> Poll(Viewer& v) {
     if (command) return command;
   }
   if (graphics::MouseRightButton(v.pc, pointer)) {
-    WaitForRelease(v, &graphics::MouseRightButton);
+    graphics::WaitForRelease(v.pc, pointer, &graphics::MouseRightButton);
     const ButtonHit b = ButtonAt(v, false);
     return b.hit ? b.command : Command{character::kBackspace, 0};
   }

@@ -144,12 +144,15 @@ Outcome GoBack(Visit& s) {
   return outcome;
 }
 
-// A link to a stored file the directory does not have leads nowhere.
+// A link to a stored file the directory does not have leads nowhere. One to
+// "_EXIT" names no stored file but the way out, which the page loop asks
+// about as it does after Esc.
 Outcome FollowLink(Visit& s) {
   Page& p = s.page();
   if (p.linkCount == 0 || p.selectedLink < 1 || p.selectedLink > p.linkCount) return Outcome::kStay;
   const LinkRecord& target = p.links[p.selectedLink - 1];
-  if (archive::FindEntry(s.v.store.directory, target.target) == 0) return Outcome::kStay;
+  const bool nowhere = !(target.target == "_EXIT") && archive::FindEntry(s.v.store.directory, target.target) == 0;
+  if (nowhere) return Outcome::kStay;
   s.Push();
   return s.Leave(String255(target.target), static_cast<std::uint16_t>(target.page), 0);
 }
