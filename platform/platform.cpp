@@ -237,8 +237,7 @@ std::uint16_t Platform::MouseReset() {
   if (!settings_.mousePresent) return 0;
   rangeMinX_ = 0, rangeMaxX_ = 639, rangeMinY_ = 0, rangeMaxY_ = 479;
   // What happened to the buttons before the reset is no longer news.
-  mouse_.buttons = LatestButtons();
-  buttonChanges_.clear();
+  ForgetButtonChanges();
   mouse_.x = 320;
   mouse_.y = 240;
   return 0xFFFF;
@@ -256,6 +255,11 @@ MouseStatus Platform::MouseButtons() {
   }
   ++readsOfThisState_;
   return settings_.mousePresent ? mouse_ : MouseStatus{};
+}
+
+void Platform::ForgetButtonChanges() {
+  mouse_.buttons = LatestButtons();
+  buttonChanges_.clear();
 }
 
 void Platform::ChangeMouseButton(std::uint16_t mask, bool down) {

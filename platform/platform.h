@@ -205,6 +205,11 @@ class Platform {
   void MoveMouseTo(int x, int y);
   // A button went down or up (after the changes still queued).
   void ChangeMouseButton(std::uint16_t mask, bool down);
+  // The buttons as they are now become the state reported, and the changes
+  // still queued go, as at a reset. For a program that reads only the
+  // keyboard for a while: the driver answers with the buttons as they are
+  // when it is asked again, so clicks made meanwhile are gone.
+  void ForgetButtonChanges();
   // All buttons at once, queued like any change.
   void SetMouseButtons(std::uint16_t buttons);
   bool MouseInstalled() const { return settings_.mousePresent; }

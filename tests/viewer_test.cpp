@@ -401,6 +401,38 @@ TEST_F(CommandFixture, GoToPage) {
   }
 }
 
+// The go-to-page input and the search prompt read only the keyboard: a click
+// made while they run is gone, not played on the page after them.
+TEST_F(CommandFixture, ClicksWhileOnlyTheKeyboardIsReadAreGone) {
+  struct Case {
+    const char* what;
+    const char* script;
+    std::uint16_t startPage;
+    std::vector<std::string> leftTo;  // the names the viewer returns, one call after the other, until it waits
+  };
+  const Case cases[] = {
+      {"a click on the right arrow in the go-to-page input", "key U\nmove 70 440\nclick left\nkey Esc\n", 3, {}},
+      {"a click on the DOS button in the search prompt",
+       "key k\ntype sor\nmove 600 455\nclick left\nkey Enter\n",
+       3,
+       {"SEARCH.TXT"}},
+  };
+  for (const Case& c : cases) {
+    Open(Issue(), Mode::kSmall, c.script);
+    WithMouse();
+    std::vector<std::string> leftTo;
+    Visit visit = Run("B.TXT", c.startPage);
+    while (!visit.stayed) {
+      leftTo.emplace_back(visit.next.View());
+      visit = Run(leftTo.back(), visit.page, visit.link);
+    }
+    EXPECT_EQ(leftTo, c.leftTo) << c.what;
+    if (c.leftTo.empty()) {
+      EXPECT_EQ(page().currentPage, c.startPage) << c.what;
+    }
+  }
+}
+
 TEST_F(CommandFixture, BackspaceAndTheRightButtonGoBack) {
   for (const char* script : {"key Backspace\n", "move 300 300\nclick right\n"}) {
     Open(Issue(), Mode::kSmall, script);

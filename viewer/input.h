@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/keys.h"
+#include "platform/platform.h"
 #include "viewer/viewer.h"
 
 namespace vmx::viewer {
@@ -20,6 +21,21 @@ namespace scan = platform::scan;
 namespace character = platform::character;
 
 Command ReadCommand(Viewer& v);
+
+// The go-to-page input and the search prompt read only the keyboard. The
+// mouse driver answers with the buttons as they are when it is asked again,
+// so the clicks made before and while such an input runs are gone after it.
+class KeyboardOnly {
+ public:
+  explicit KeyboardOnly(platform::Platform& pc) : pc_(pc) { pc_.ForgetButtonChanges(); }
+  ~KeyboardOnly() { pc_.ForgetButtonChanges(); }
+  KeyboardOnly(const KeyboardOnly&) = delete;
+  KeyboardOnly& operator=(const KeyboardOnly&) = delete;
+
+ private:
+  platform::Platform& pc_;
+};
+
 bool HoverLink(Viewer& v);
 struct ButtonHit {
   bool hit = false;

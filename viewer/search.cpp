@@ -110,6 +110,7 @@ void ShowWaitingLine(Viewer& v) {
 }  // namespace
 
 bool SearchPrompt(Viewer& v) {
+  const KeyboardOnly keyboardOnly(v.pc);
   graphics::HidePointer(v.g.screen, v.g.pointer);
   const Title60 kept = v.page.headerTitle;
   ShortString<kLongestWord> word;
