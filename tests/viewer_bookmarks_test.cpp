@@ -7,6 +7,7 @@
 
 #include "archive/page_reader.h"
 #include "common/program_exit.h"
+#include "graphics/screen.h"
 #include "platform/whole_file.h"
 #include "tests/support/background.h"
 #include "tests/support/test_support.h"
@@ -223,6 +224,35 @@ TEST_P(BookmarkFixture, FollowingASlot) {
   // The bookmark page still lists the damaged slot as it stands.
   BuildBookmarkPage(*v);
   EXPECT_NE(Page().find("NINCS.TXT:  1'"), std::string::npos);
+}
+
+// A title is text, not markup: an escape byte in it (an article's title, a
+// typed search word) stays in the settings as it came, and shows as "?" on
+// the bookmark page, whose later slots stay links.
+TEST_P(BookmarkFixture, AnEscapeByteInATitleIsNoMarkupOnTheBookmarkPage) {
+  tools::StoredFile slot = testing::Page("BOOKMARK.TXT", "B\n");
+  slot.bytes.resize(10000, 26);
+  t = testing::OpenStore(testing::WriteArchive({testing::Page("A.TXT", "Cikk ∩\"kep.pcx\"\nx\n"), slot,
+                                                testing::Page("SEARCH.TXT", "S\n")}),
+                         GetParam());
+  v = &t.magazine->viewer;
+  v->settings = DefaultSettings();
+  graphics::SetGraphicsMode(v->g.screen);
+  ASSERT_TRUE(OpenStoredTextFile(v->View(), String255("A.TXT"), 1));
+  SetBookmark(*v, 2);
+  EXPECT_NE(std::string(v->settings.Bookmark(2).title.View()).find("Cikk \xEF\"kep.pcx\""), std::string::npos);
+  v->settings.SetBookmark(4, {Name12("A.TXT"), Title60("Keres\x82s: \xEF'A.TXT"), 1, 1});
+  v->settings.SetBookmark(7, {Name12("A.TXT"), Title60("Cikk"), 2, 1});
+  BuildBookmarkPage(*v);
+  const std::string page = Page();
+  EXPECT_NE(page.find("Cikk ?\"kep.pcx\""), std::string::npos);
+  EXPECT_NE(page.find("'Keres\x82s: ?'A.TXT,   1. OLDAL\xEF\xEF\r\n"), std::string::npos);
+
+  ASSERT_TRUE(OpenStoredTextFile(v->View(), String255("BOOKMARK.TXT"), 1));
+  DrawPage(v->View());
+  ASSERT_EQ(v->page.linkCount, 3);
+  EXPECT_EQ(v->page.links[2].target, "A.TXT");
+  EXPECT_EQ(v->page.links[2].page, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bookmarks, BookmarkFixture, ::testing::Values(Mode::kSmall, Mode::kExtended));

@@ -5,6 +5,7 @@
 
 #include "archive/page_reader.h"
 #include "common/code_page.h"
+#include "graphics/screen.h"
 #include "tests/support/test_support.h"
 #include "viewer/bookmarks.h"
 #include "viewer/search.h"
@@ -76,6 +77,26 @@ TEST_P(SearchFixture, AnEmptyWordFindsNothing) {
   EXPECT_EQ(page.substr(11, 13), std::string(11, ' ') +
                                      "\xEF"
                                      "4");
+}
+
+// The typed word is text, not markup: the title line keeps an escape byte
+// of it as typed, the heading shows it as "?", and the result lines stay links.
+TEST_P(SearchFixture, AnEscapeByteInTheWordIsNoMarkupInTheHeading) {
+  Open({testing::Page("A.TXT", "A\n∩'B.TXT'link∩∩ ∩\"kep.pcx\"\n"), testing::Page("B.TXT", "B\nx\n")});
+  graphics::SetGraphicsMode(v->g.screen);
+  for (const char* word : {"∩'b", "∩\"kep"}) {
+    const std::string page = Search(word);
+    const std::size_t headingStart = page.find("\r\n") + 2;
+    const std::string heading = page.substr(headingStart, page.find("\r\n", headingStart) - headingStart);
+    EXPECT_EQ(page.substr(0, headingStart), Cp("Keresés: ") + Cp(word) + "\r\n") << word;
+    EXPECT_EQ(std::count(heading.begin(), heading.end(), '\xEF'), 2) << word;
+    EXPECT_NE(heading.find("?" + Cp(word).substr(1)), std::string::npos) << word;
+
+    ASSERT_TRUE(OpenStoredTextFile(v->View(), String255("SEARCH.TXT"), 1));
+    DrawPage(v->View());
+    ASSERT_EQ(v->page.linkCount, 1) << word;
+    EXPECT_EQ(v->page.links[0].target, "A.TXT") << word;
+  }
 }
 
 TEST_P(SearchFixture, HitsAreCountedPerPageOfBodyLines) {

@@ -31,7 +31,7 @@ String255 SlotLine(std::size_t slot, const BookmarkRecord& b) {
   line.Append(":");
   line.Append(page);
   line.Append("'");
-  line.Append(b.title);
+  line.Append(TextForMarkup(b.title));
   line.Append(", ");
   line.Append(page);
   line.Append(". OLDAL");

@@ -151,7 +151,7 @@ void SearchArticles(Viewer& v, const ShortString<kLongestWord>& word) {
   String255 heading("           ");
   heading.Append(kEscape);
   heading.Append("4");
-  heading.Append(v.page.headerTitle);
+  heading.Append(TextForMarkup(v.page.headerTitle));
   heading.Append(kEscape);
   heading.Append("0");
   heading.Append(std::uint8_t{13});
