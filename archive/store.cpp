@@ -15,7 +15,18 @@ bool SetUpStore(Store& store, platform::ConventionalMemory& memory, platform::Xm
     *b = {at, memory.Bytes(at, kBufferBytes)};
   }
   store.file = platform::DosFile::Open(path, access);
-  return store.file.has_value();
+  if (!store.file) return false;
+  ForgetCutPages(store);
+  return true;
+}
+
+void ForgetCutPages(Store& store) {
+  const std::uint64_t archiveEnd = store.file->Size();
+  for (DirectoryEntry& e : store.directory.entries) {
+    if (!WrittenAtRunTime(e.name) || std::uint64_t{store.baseOffset} + e.offset + e.size <= archiveEnd) continue;
+    e.size = 0;
+    e.pageCount = 0;
+  }
 }
 
 }  // namespace vmx::archive

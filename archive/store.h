@@ -57,6 +57,15 @@ bool SetUpStore(Store& store, platform::ConventionalMemory& memory, platform::Xm
                 const ArchiveDirectory& directory, std::uint16_t baseOffset, std::uint8_t key, const std::string& path,
                 platform::DosFile::Access access);
 
+// A page the magazine writes itself is gone when the archive file no longer
+// holds its slot whole: a small-memory exit cuts the search results off 2
+// bytes into theirs. Its entry says so with no bytes and no pages, so that
+// no read takes for the page what lies behind the archive's end (in the page
+// buffer the file read before it, in extended memory what the block held).
+// Called once the archive file is open.
+void ForgetCutPages(Store& store);
+inline bool PageGone(const DirectoryEntry& e) { return WrittenAtRunTime(e.name) && e.size == 0; }
+
 // What a run in small-memory mode keeps of the search page's slot when it
 // cuts the archive at its end: the bytes it was built with.
 inline constexpr std::uint32_t kSearchSlotKept = 2;

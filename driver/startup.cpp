@@ -38,6 +38,7 @@ void OpenArchive(Magazine& m, const ArchiveSettings& archive) {
   if (const auto mismatch = archive::ArchiveMismatch(*m.store.file, archive)) {
     std::fprintf(stderr, "velmorax: %s\n", mismatch->c_str());
   }
+  archive::ForgetCutPages(m.store);
 }
 
 // Only the first parameter counts; the words may stand anywhere in it.

@@ -192,6 +192,38 @@ TEST_F(DriverFixture, SmallMemoryExitCutsTheSearchResultsOff) {
   EXPECT_EQ(ReadFile(kArchiveFile), cut);
 }
 
+// A bookmark to the results outlives them: followed in a later run, in
+// either memory, it opens an empty page under its saved title, counter
+// 001/001, and never shows bytes of other files.
+TEST_F(DriverFixture, ABookmarkToSearchResultsCutAwayOpensAnEmptyPageUnderItsTitle) {
+  platform::Settings small;
+  small.xmsLargestFreeKb = 100;
+  // The pointer waits top right, away from the header and the body.
+  const std::string search = "key Enter\nmove 610 5\nkey k\ntype sor\nkey Enter\nkey Alt+1\nshot results\n";
+  ASSERT_EQ(RunWith(search + kLeave, {}, small).code, 0);
+  const std::vector<std::uint8_t> cut = ReadFile(kArchiveFile);
+  const tools::IndexedImage results = tools::ReadIndexedPng("results.png");
+  // Pixels in rows [top, bottom) of the first 600 columns where the two differ.
+  const auto differing = [](const tools::IndexedImage& a, const tools::IndexedImage& b, std::size_t top,
+                            std::size_t bottom) {
+    int n = 0;
+    for (std::size_t at = top * 640; at < bottom * 640; ++at) n += at % 640 < 600 && a.pixels[at] != b.pixels[at];
+    return n;
+  };
+  for (const bool smallAgain : {true, false}) {
+    testing::WriteFile(kArchiveFile, cut);
+    const Run run = RunWith("key Enter\nmove 610 5\nkey 1\nshot followed\n" + std::string(kLeave), {},
+                            smallAgain ? small : platform::Settings{});
+    ASSERT_EQ(run.code, 0) << smallAgain;
+    const tools::IndexedImage followed = tools::ReadIndexedPng("followed.png");
+    tools::IndexedImage blank = followed;
+    std::fill(blank.pixels.begin(), blank.pixels.end(), 0);
+    EXPECT_EQ(differing(followed, results, 80, 96), 0) << "the title or the counter; small memory: " << smallAgain;
+    EXPECT_EQ(differing(followed, blank, viewer::CellY(1), viewer::CellY(viewer::kBodyLines + 1)), 0)
+        << "the body; small memory: " << smallAgain;
+  }
+}
+
 TEST_F(DriverFixture, ANormalExitWritesTheSettings) {
   const Run run = RunWith(kLeave);
   EXPECT_EQ(run.code, 0);

@@ -58,6 +58,17 @@ std::optional<PageTarget> BookmarkTarget(Viewer& v, std::size_t slot) {
   return PageTarget{String255(b.name), b.page, b.link};
 }
 
+void WriteGonePage(Viewer& v, std::size_t slot) {
+  archive::Store& store = v.store;
+  const BookmarkRecord b = v.settings.Bookmark(slot);
+  GeneratedPage out = StartGeneratedPage(store, b.name);
+  if (out.entry == 0 || !archive::PageGone(store.directory[out.entry])) return;
+  WriteGeneratedLine(store, out, String255(b.title));
+  FinishGeneratedPage(store, out);
+  store.directory[out.entry].size = out.byteCount;
+  store.directory[out.entry].pageCount = 1;
+}
+
 void BuildBookmarkPage(Viewer& v) {
   archive::Store& store = v.store;
   GeneratedPage out = StartGeneratedPage(store, Name12("BOOKMARK.TXT"));

@@ -205,6 +205,7 @@ Outcome Softer(Visit& s) {
 Outcome GoToBookmark(Visit& s, std::size_t slot) {
   const std::optional<PageTarget> target = BookmarkTarget(s.v, slot);
   if (!target) return Outcome::kStay;
+  WriteGonePage(s.v, slot);
   s.Push();
   return s.Leave(target->name, target->page, target->link);
 }
