@@ -136,10 +136,12 @@ void WriteClaimingPng(const fs::path& path, std::uint32_t width, std::uint32_t h
   header.insert(header.end(), {8, 3, 0, 0, 0});  // 8 bits, palette, no interlace
   chunk("IHDR", header);
   chunk("PLTE", {0, 0, 0});
-  const std::vector<std::uint8_t> rows(64, 0);
-  std::vector<std::uint8_t> data(compressBound(rows.size()));
-  uLongf packed = data.size();
-  ASSERT_EQ(compress(data.data(), &packed, rows.data(), rows.size()), Z_OK);
+  // zlib counts in its own unsigned long, 32 bits on Windows.
+  constexpr uLong kRowBytes = 64;
+  const std::vector<std::uint8_t> rows(kRowBytes, 0);
+  std::vector<std::uint8_t> data(compressBound(kRowBytes));
+  uLongf packed = compressBound(kRowBytes);
+  ASSERT_EQ(compress(data.data(), &packed, rows.data(), kRowBytes), Z_OK);
   data.resize(packed);
   chunk("IDAT", data);
   chunk("IEND", {});
