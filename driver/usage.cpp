@@ -1,5 +1,9 @@
 #include "driver/usage.h"
 
+#include <algorithm>
+
+#include "platform/settings.h"
+
 namespace vmx::driver {
 namespace {
 
@@ -14,21 +18,30 @@ constexpr const char* kHelp =
     "  NOSOUND   no music and no sound set-up\n"
     "  KIMENT    save every article, with its pictures, into the current folder, and end\n"
     "\n"
-    "Environment:\n"
-    "  VELMORAX_VIDEO=sdl|headless      a window (default), or none\n"
-    "  VELMORAX_INPUT=PATH              the input script of a headless run\n"
-    "  VELMORAX_SHOTS=FOLDER            where a script's shots go (default: .)\n"
-    "  VELMORAX_AUDIO=sdl|none|wav:PATH where the music goes\n"
-    "  VELMORAX_VESA=0|1                whether a VESA BIOS answers (default 1)\n"
-    "  VELMORAX_MOUSE=0|1               whether a mouse driver answers (default 1)\n"
-    "  VELMORAX_XMS_KB=none|0..65535    the largest free extended-memory block (default 65535)\n"
-    "  VELMORAX_DOS_MEMORY=BYTES        free conventional memory at start (default 450000)\n"
-    "  VELMORAX_SCALE=1|2|3...          window size in multiples of 640 x 480\n";
+    "Environment:\n";
+
+std::string Assignment(const platform::SettingRow& row) {
+  return std::string(row.name) + "=" + std::string(row.values);
+}
+
+// One line a setting, the meanings in a column of their own.
+std::string EnvironmentLines() {
+  std::size_t width = 0;
+  for (const platform::SettingRow& row : platform::SettingRows()) width = std::max(width, Assignment(row).size());
+  std::string lines;
+  for (const platform::SettingRow& row : platform::SettingRows()) {
+    const std::string assignment = Assignment(row);
+    lines += "  " + assignment + std::string(width + 1 - assignment.size(), ' ') + std::string(row.meaning);
+    if (!row.fallback.empty()) lines += " (default: " + std::string(row.fallback) + ")";
+    lines += '\n';
+  }
+  return lines;
+}
 
 }  // namespace
 
 std::string UsageFor(const std::string& firstParameter) {
-  if (firstParameter == "--help") return kHelp;
+  if (firstParameter == "--help") return kHelp + EnvironmentLines();
   if (firstParameter == "--version") return kVersion;
   return {};
 }

@@ -1,7 +1,6 @@
 #include "platform/screenshot.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -48,11 +47,6 @@ void Report(const fs::path& path, int error) {
 }
 
 }  // namespace
-
-std::optional<std::string> ProcessEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::nullopt : std::optional<std::string>(value);
-}
 
 #ifdef _WIN32
 // Windows names the folder itself (the Pictures known folder, wherever the

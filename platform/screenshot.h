@@ -6,18 +6,14 @@
 
 #include <ctime>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/frame.h"
 #include "platform/platform.h"
+#include "platform/settings.h"
 
 namespace vmx::platform {
-
-// Reads one environment variable; nullopt when it is not set.
-using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
-std::optional<std::string> ProcessEnvironment(const char* name);
 
 // The reader's pictures folder: $XDG_PICTURES_DIR, else the one that
 // user-dirs.dirs of the configuration folder names, else ~/Pictures when

@@ -2,15 +2,10 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <iterator>
 
 namespace vmx::platform {
 namespace {
-
-std::optional<std::string> FromEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
 
 template <typename T>
 bool ParseNumber(const std::string& text, T& out) {
@@ -19,80 +14,124 @@ bool ParseNumber(const std::string& text, T& out) {
   return ec == std::errc() && ptr == end;
 }
 
+bool Flag(const std::string& value, bool& out) {
+  if (value != "0" && value != "1") return false;
+  out = value == "1";
+  return true;
+}
+
+bool Video(const std::string& value, Settings& s) {
+  if (value == "sdl")
+    s.video = VideoBackend::kSdl;
+  else if (value == "headless")
+    s.video = VideoBackend::kHeadless;
+  else
+    return false;
+  // Without a window there is no music either, unless VELMORAX_AUDIO,
+  // read after this, asks for some.
+  s.audio = s.video == VideoBackend::kSdl ? AudioOutput::kSdl : AudioOutput::kNone;
+  return true;
+}
+
+bool InputScript(const std::string& value, Settings& s) {
+  s.inputScript = value;
+  return true;
+}
+
+bool ShotFolder(const std::string& value, Settings& s) {
+  s.shotDirectory = value;
+  return true;
+}
+
+bool Audio(const std::string& value, Settings& s) {
+  if (value == "sdl") {
+    s.audio = AudioOutput::kSdl;
+  } else if (value == "none") {
+    s.audio = AudioOutput::kNone;
+  } else if (value.starts_with("wav:") && value.size() > 4) {
+    s.audio = AudioOutput::kWav;
+    s.wavPath = value.substr(4);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool Vesa(const std::string& value, Settings& s) { return Flag(value, s.vesaPresent); }
+bool Mouse(const std::string& value, Settings& s) { return Flag(value, s.mousePresent); }
+
+bool XmsKb(const std::string& value, Settings& s) {
+  std::uint16_t kb = 0;
+  if (value == "none")
+    s.xmsLargestFreeKb.reset();
+  else if (ParseNumber(value, kb))
+    s.xmsLargestFreeKb = kb;
+  else
+    return false;
+  return true;
+}
+
+bool DosMemory(const std::string& value, Settings& s) {
+  std::uint32_t bytes = 0;
+  // Real mode cannot hold more than the first megabyte.
+  if (!ParseNumber(value, bytes) || bytes > 900000) return false;
+  s.dosMemoryBytes = bytes;
+  return true;
+}
+
+bool Scale(const std::string& value, Settings& s) {
+  int scale = 0;
+  if (!ParseNumber(value, scale) || scale < 1 || scale > 16) return false;
+  s.scale = scale;
+  return true;
+}
+
+bool ScaleMode(const std::string& value, Settings& s) {
+  if (value != "sharp" && value != "integer") return false;
+  s.wholeMultiples = value == "integer";
+  return true;
+}
+
+constexpr SettingRow kRows[] = {
+    {"VELMORAX_VIDEO", "sdl|headless", "sdl", "a window, or none", Video},
+    {"VELMORAX_INPUT", "PATH", "", "the input script of a headless run", InputScript},
+    {"VELMORAX_SHOTS", "FOLDER", ".", "where a script's shots go", ShotFolder},
+    {"VELMORAX_AUDIO", "sdl|none|wav:PATH", "sdl, none headless", "where the music goes", Audio},
+    {"VELMORAX_VESA", "0|1", "1", "whether a VESA BIOS answers", Vesa},
+    {"VELMORAX_MOUSE", "0|1", "1", "whether a mouse driver answers", Mouse},
+    {"VELMORAX_XMS_KB", "none|0..65535", "65535", "the largest free extended-memory block", XmsKb},
+    {"VELMORAX_DOS_MEMORY", "BYTES", "450000", "free conventional memory at start", DosMemory},
+    {"VELMORAX_SCALE", "1..16", "fit the desktop", "window size in multiples of 640 x 480", Scale},
+    {"VELMORAX_SCALE_MODE", "sharp|integer", "sharp", "fill the window, or whole multiples only", ScaleMode},
+};
+
+constexpr std::size_t RowOf(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kRows); ++i) {
+    if (kRows[i].name == name) return i;
+  }
+  return std::size(kRows);
+}
+static_assert(RowOf("VELMORAX_VIDEO") < RowOf("VELMORAX_AUDIO"), "the music's default follows the video's");
+
 }  // namespace
 
-SettingsResult SettingsFromEnvironment() { return SettingsFromLookup(&FromEnvironment); }
+std::optional<std::string> ProcessEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+}
 
-SettingsResult SettingsFromLookup(std::optional<std::string> (*lookup)(const char*)) {
+std::span<const SettingRow> SettingRows() { return kRows; }
+
+SettingsResult SettingsFromEnvironment() { return SettingsFromLookup(ProcessEnvironment); }
+
+SettingsResult SettingsFromLookup(const EnvironmentLookup& lookup) {
   SettingsResult result;
-  Settings& s = result.settings;
-  auto fail = [&](const char* name, const std::string& value) {
-    if (result.error.empty()) result.error = std::string(name) + ": cannot use the value '" + value + "'";
-  };
-  auto flag = [&](const char* name, bool& out) {
-    if (auto v = lookup(name)) {
-      if (*v == "0")
-        out = false;
-      else if (*v == "1")
-        out = true;
-      else
-        fail(name, *v);
+  for (const SettingRow& row : kRows) {
+    const std::optional<std::string> value = lookup(row.name);
+    // The first value that cannot be used is the one reported.
+    if (value && !row.parse(*value, result.settings) && result.error.empty()) {
+      result.error = std::string(row.name) + ": cannot use the value '" + *value + "'";
     }
-  };
-
-  if (auto v = lookup("VELMORAX_VIDEO")) {
-    if (*v == "sdl")
-      s.video = VideoBackend::kSdl;
-    else if (*v == "headless")
-      s.video = VideoBackend::kHeadless;
-    else
-      fail("VELMORAX_VIDEO", *v);
-  }
-  if (auto v = lookup("VELMORAX_INPUT")) s.inputScript = *v;
-  if (auto v = lookup("VELMORAX_SHOTS")) s.shotDirectory = *v;
-  s.audio = s.video == VideoBackend::kSdl ? AudioOutput::kSdl : AudioOutput::kNone;
-  if (auto v = lookup("VELMORAX_AUDIO")) {
-    if (*v == "sdl")
-      s.audio = AudioOutput::kSdl;
-    else if (*v == "none")
-      s.audio = AudioOutput::kNone;
-    else if (v->starts_with("wav:") && v->size() > 4) {
-      s.audio = AudioOutput::kWav;
-      s.wavPath = v->substr(4);
-    } else
-      fail("VELMORAX_AUDIO", *v);
-  }
-  flag("VELMORAX_VESA", s.vesaPresent);
-  flag("VELMORAX_MOUSE", s.mousePresent);
-  if (auto v = lookup("VELMORAX_XMS_KB")) {
-    std::uint16_t kb = 0;
-    if (*v == "none")
-      s.xmsLargestFreeKb.reset();
-    else if (ParseNumber(*v, kb))
-      s.xmsLargestFreeKb = kb;
-    else
-      fail("VELMORAX_XMS_KB", *v);
-  }
-  if (auto v = lookup("VELMORAX_DOS_MEMORY")) {
-    std::uint32_t bytes = 0;
-    // Real mode cannot hold more than the first megabyte.
-    if (ParseNumber(*v, bytes) && bytes <= 900000)
-      s.dosMemoryBytes = bytes;
-    else
-      fail("VELMORAX_DOS_MEMORY", *v);
-  }
-  if (auto v = lookup("VELMORAX_SCALE")) {
-    int scale = 0;
-    if (ParseNumber(*v, scale) && scale >= 1 && scale <= 16)
-      s.scale = scale;
-    else
-      fail("VELMORAX_SCALE", *v);
-  }
-  if (auto v = lookup("VELMORAX_SCALE_MODE")) {
-    if (*v == "sharp" || *v == "integer")
-      s.wholeMultiples = *v == "integer";
-    else
-      fail("VELMORAX_SCALE_MODE", *v);
   }
   return result;
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screenshot.h"
+#include "platform/settings.h"
 
 namespace vmx::platform {
 

@@ -32,6 +32,9 @@ std::string RefusalOf(const std::function<void()>& body) {
   return "";
 }
 
+// A source's path as the builder joins it to its folder, with the system's separator.
+std::string SourcePath(const fs::path& folder, const std::string& name) { return (folder / name).string(); }
+
 TEST(Pages, LinesEndInCrLfAndPagesAreCounted) {
   struct Case {
     std::string source;
@@ -171,7 +174,7 @@ TEST(Pictures, APictureLargerThanTheScreenIsRefusedFromItsHeader) {
   for (const Case& c : cases) {
     WriteClaimingPng("big.png", c.width, c.height);
     EXPECT_EQ(RefusalOf([] { MakeStoredFiles(ParseManifest("BIG.PCX picture big.png\n", "m"), "."); }),
-              "BIG.PCX (line 1): ./big.png: " + c.refusal)
+              "BIG.PCX (line 1): " + SourcePath(".", "big.png") + ": " + c.refusal)
         << c.width << " x " << c.height;
     EXPECT_EQ(RefusalOf([] { WriteIcon("big.png", 64, "icon.png"); }), "big.png: " + c.refusal);
   }
@@ -293,8 +296,10 @@ TEST(Manifest, AnArchivePastTheLargestTheReaderTakesIsRefusedByEntry) {
        "B.TXT (line 2): the archive would be 65024 KB long with it; " + most},
       {"P.PCX picture solid:8x8:1 size=4000000000\n",
        "P.PCX (line 1): the archive would be 3906250 KB long with it; " + most},
-      {"A.TXT page a.txt\nBIG.DAT raw big.dat\n", "BIG.DAT (line 2): ./big.dat: the file has 66583553 bytes; " + most},
-      {"BIG.TXT page big.txt\n", "BIG.TXT (line 1): ./big.txt: the file has 199750657 bytes; " + most},
+      {"A.TXT page a.txt\nBIG.DAT raw big.dat\n",
+       "BIG.DAT (line 2): " + SourcePath(".", "big.dat") + ": the file has 66583553 bytes; " + most},
+      {"BIG.TXT page big.txt\n",
+       "BIG.TXT (line 1): " + SourcePath(".", "big.txt") + ": the file has 199750657 bytes; " + most},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RefusalOf([&] { MakeStoredFiles(ParseManifest(c.manifest, "m"), "."); }), c.refusal) << c.manifest;
@@ -493,8 +498,8 @@ TEST_F(CheckFixture, AHugePictureStopsTheCheckAndTheBuildByName) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(command(), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "velmorax-issue: HUGE.PCX (line 12): issue/huge.png: the picture is 50000 x 50000 pixels; a picture can "
-              "be at most 640 x 480\n");
+              "velmorax-issue: HUGE.PCX (line 12): " + SourcePath("issue", "huge.png") +
+                  ": the picture is 50000 x 50000 pixels; a picture can be at most 640 x 480\n");
   }
   EXPECT_FALSE(fs::exists("OUT.DAT"));
 }

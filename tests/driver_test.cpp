@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "common/code_page.h"
 #include "common/program_exit.h"
@@ -12,6 +18,7 @@
 #include "driver/fatal.h"
 #include "driver/usage.h"
 #include "platform/close_signal.h"
+#include "platform/settings.h"
 #include "tests/support/golden.h"
 #include "tests/support/test_support.h"
 #ifdef VELMORAX_READER
@@ -35,9 +42,9 @@ struct DriverFixture : ::testing::Test {
   testing::ScratchFolder folder;
   ArchiveSettings archive;
   std::vector<tools::StoredFile> Files(std::size_t filler = 1000) {
-    return {testing::Page("FOMENU.TXT", "Főmenü\nElső sor\n"),
-            testing::Raw("FILLER.DAT", std::vector<std::uint8_t>(filler, 7)), testing::Raw("ORBFACE.PCX", {}),
-            testing::Raw("MENUKEP.PCX", {}), testing::Page("SEARCH.TXT", "Keresés\nmég semmi\n")};
+    return {testing::Page(archive::kMenuPage, "Főmenü\nElső sor\n"),
+            testing::Raw("FILLER.DAT", std::vector<std::uint8_t>(filler, 7)), testing::Raw(archive::kTitlePicture, {}),
+            testing::Raw(archive::kBackground, {}), testing::Page(archive::kSearchPage, "Keresés\nmég semmi\n")};
   }
   void SetUp() override {
     archive = testing::WriteArchive(Files(), 3);
@@ -171,7 +178,7 @@ TEST_F(DriverFixture, TheProgressLineCountsDotsPerDotUnit) {
   // 300000 bytes in one entry: 292 KB, a dot unit of 9; ten full reads of 29
   // KB give 3 dots each, and the eleventh read is empty.
   archive = testing::WriteArchive({testing::Raw("BIG.DAT", std::vector<std::uint8_t>(300000, 1)),
-                                   testing::Page("FOMENU.TXT", "F\n"), testing::Page("SEARCH.TXT", "S\n")});
+                                   testing::Page(archive::kMenuPage, "F\n"), testing::Page(archive::kSearchPage, "S\n")});
   const Run run = RunWith(kLeave);
   EXPECT_NE(run.console.find("  pUMPIN' uP dA sTUFF 2 xMS: [" + std::string(30, '.') + "] dONE \n"), std::string::npos)
       << run.console;
@@ -182,7 +189,7 @@ TEST_F(DriverFixture, SmallMemoryExitCutsTheSearchResultsOff) {
   platform::Settings small;
   small.xmsLargestFreeKb = 100;
   EXPECT_EQ(RunWith(kLeave, {}, small).code, 0);
-  const std::size_t search = archive::FindEntry(archive.directory, Name12("SEARCH.TXT"));
+  const std::size_t search = archive::FindEntry(archive.directory, Name12(archive::kSearchPage));
   const std::vector<std::uint8_t> after = ReadFile(kArchiveFile);
   ASSERT_EQ(after.size(), archive.baseOffset + archive.directory[search].offset + 2);
   EXPECT_TRUE(std::equal(after.begin(), after.end(), before.begin()));
@@ -292,14 +299,14 @@ std::vector<tools::StoredFile> PictureIssue(const std::string& menu = "Főmenü\
     return testing::Picture(name,
                             testing::Image(16, 16, [](int x, int y) { return static_cast<std::uint8_t>(x * 16 + y); }));
   };
-  return {testing::Page("FOMENU.TXT", menu),
+  return {testing::Page(archive::kMenuPage, menu),
           testing::Page("A.TXT", "Cikk\n∩'KEP.PCX'kép∩∩\n"),
-          testing::Page("PROGRAM.TXT", "Súgó\n"),
-          picture("ORBFACE.PCX"),
-          testing::Raw("MENUKEP.PCX", {}),
+          testing::Page(archive::kHelpPage, "Súgó\n"),
+          picture(archive::kTitlePicture),
+          testing::Raw(archive::kBackground, {}),
           picture("KEP.PCX"),
-          picture("KILEP.PCX"),
-          testing::Page("SEARCH.TXT", "Keresés\nmég semmi\n")};
+          picture(archive::kExitBox),
+          testing::Page(archive::kSearchPage, "Keresés\nmég semmi\n")};
 }
 
 TEST_F(DriverFixture, ALinkToTheExitAsksAndANoIsBackOnItsPage) {
@@ -353,7 +360,7 @@ TEST(Console, APipeWithoutAReaderCutsNothingShort) {
   };
   const auto run = [](bool brokenPipe) {
     testing::ScratchFolder folder;
-    for (const char* file : {"VELMORAX.DAT", "vmx97_1.mod", "vmx97_2.mod"}) {
+    for (const char* file : {"VELMORAX.DAT", archive::kFirstTune, archive::kSecondTune}) {
       fs::copy(fs::path(VELMORAX_READER_ISSUE) / file, folder.Path());
     }
     std::ofstream("leave.txt") << "key Space\nkey Alt+1\nkey Esc\nkey i\n";
@@ -380,6 +387,137 @@ TEST(Usage, OnlyTheTwoOptionsSpeakAndEveryOtherParameterKeepsItsMeaning) {
   EXPECT_NE(UsageFor("--version").find("Velmorax"), std::string::npos);
   for (const char* other : {"--HELP", "-h", "--helpnosound", "kiment"}) EXPECT_EQ(UsageFor(other), "") << other;
 }
+
+// Only where the sources are at hand (not the suites built for Windows).
+#ifdef VELMORAX_SOURCE_TREE
+// What a document says of one setting: the text that gives its values, and
+// the text that gives its default, both in small letters without markup.
+struct Entry {
+  std::string values, fallback;
+};
+using Entries = std::map<std::string, Entry, std::less<>>;
+
+std::string Plain(std::string text) {
+  for (const char* markup : {"`", "\\fB", "\\fI", "\\fR", "\\fP"}) {
+    for (std::size_t at; (at = text.find(markup)) != std::string::npos;) text.erase(at, std::strlen(markup));
+  }
+  std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// "  VELMORAX_VIDEO=sdl|headless   a window ... (default: sdl)"
+Entries HelpEntries(const std::string& help) {
+  Entries entries;
+  for (const std::string& line : Lines(help)) {
+    if (!line.starts_with("  VELMORAX_")) continue;
+    const std::size_t equals = line.find('='), gap = line.find(' ', equals);
+    entries[line.substr(2, equals - 2)] = {Plain(line.substr(equals, gap - equals)), Plain(line.substr(gap))};
+  }
+  return entries;
+}
+
+// "| `VELMORAX_VIDEO` | `sdl`, `headless` | `sdl` | a window, or no window (tests) |"
+Entries ReadmeEntries(const std::string& readme) {
+  Entries entries;
+  for (const std::string& line : Lines(readme)) {
+    if (!line.starts_with("| `VELMORAX_")) continue;
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, '|');) cells.push_back(cell);
+    if (cells.size() < 4) continue;
+    const std::size_t name = cells[1].find('`') + 1;
+    entries[cells[1].substr(name, cells[1].find('`', name) - name)] = {Plain(cells[2]), Plain(cells[3])};
+  }
+  return entries;
+}
+
+// ".TP", then ".BR VELMORAX_VIDEO = sdl | headless", then the lines that
+// say what it does, up to the next entry or section.
+Entries ManualEntries(const std::string& page) {
+  Entries entries;
+  const std::vector<std::string> lines = Lines(page);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::istringstream tag(lines[i]);
+    std::string macro, name;
+    tag >> macro >> name;
+    if (lines[i - 1] != ".TP" || !name.starts_with("VELMORAX_")) continue;
+    if (name.ends_with('=')) name.pop_back();
+    std::string body;
+    for (std::size_t j = i + 1; j < lines.size() && !lines[j].starts_with(".TP") && !lines[j].starts_with(".PP") &&
+                                !lines[j].starts_with(".SH");
+         ++j) {
+      body += lines[j] + "\n";
+    }
+    entries[name] = {Plain(lines[i]), Plain(body)};
+  }
+  return entries;
+}
+
+// The words a document has to say for a row: each value, both ends of a
+// range; each word of the default.
+std::vector<std::string> ValueWords(std::string_view values) {
+  std::vector<std::string> words;
+  std::istringstream in{std::string(values)};
+  for (std::string alternative; std::getline(in, alternative, '|');) {
+    if (const std::size_t dots = alternative.find(".."); dots != std::string::npos) {
+      words.push_back(alternative.substr(0, dots));
+      words.push_back(alternative.substr(dots + 2));
+    } else {
+      words.push_back(alternative);
+    }
+  }
+  return words;
+}
+
+std::vector<std::string> DefaultWords(std::string_view fallback) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : std::string(fallback) + " ") {
+    if (c == ' ' || c == ',' || c == ';' || c == '(' || c == ')') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word.push_back(c);
+    }
+  }
+  return words;
+}
+
+TEST(Usage, HelpTheManualPageAndTheReadmeNameEverySettingWithItsValuesAndDefault) {
+  const fs::path tree = VELMORAX_SOURCE_TREE;
+  const std::pair<const char*, Entries> documents[] = {
+      {"--help", HelpEntries(UsageFor("--help"))},
+      {"velmorax.6", ManualEntries(testing::ReadText(tree / "tools/install/velmorax.6"))},
+      {"README.md", ReadmeEntries(testing::ReadText(tree / "README.md"))},
+  };
+  for (const auto& [document, entries] : documents) {
+    for (const platform::SettingRow& row : platform::SettingRows()) {
+      const auto entry = entries.find(row.name);
+      if (entry == entries.end()) {
+        ADD_FAILURE() << document << " does not name " << row.name;
+        continue;
+      }
+      for (const std::string& word : ValueWords(row.values)) {
+        EXPECT_NE(entry->second.values.find(Plain(word)), std::string::npos)
+            << document << ": " << row.name << " without the value " << word;
+      }
+      for (const std::string& word : DefaultWords(row.fallback)) {
+        EXPECT_NE(entry->second.fallback.find(Plain(word)), std::string::npos)
+            << document << ": " << row.name << " without the default's word " << word;
+      }
+    }
+    // Every entry found is a row: none is left of a setting the reader no longer reads.
+    EXPECT_EQ(entries.size(), platform::SettingRows().size()) << document;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace vmx::driver

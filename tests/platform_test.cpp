@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
+#include <string_view>
 
 #include "common/program_exit.h"
 #include "platform/dos_file.h"
@@ -70,6 +73,41 @@ TEST(Settings, EnvironmentValues) {
     const SettingsResult r = SettingsFromLookup(&Lookup);
     EXPECT_EQ(r.error.empty(), c.ok) << r.error;
     if (c.check) c.check(r.settings);
+  }
+}
+
+// A row's words and its parse are one fact: every value it names is taken,
+// the ends of its ranges are the ends, a word it does not name is refused,
+// and a default that is one value leaves the settings as an unset variable does.
+TEST(Settings, EveryRowTakesTheValuesItNamesAndItsDefaultIsTheUnsetOne) {
+  const Settings unset;
+  for (const SettingRow& row : SettingRows()) {
+    const auto takes = [&](const std::string& value) {
+      Settings settings;
+      return row.parse(value, settings);
+    };
+    bool onlyNamedValues = true;
+    std::istringstream values{std::string(row.values)};
+    for (std::string alternative; std::getline(values, alternative, '|');) {
+      if (const std::size_t dots = alternative.find(".."); dots != std::string::npos) {
+        const long low = std::stol(alternative.substr(0, dots)), high = std::stol(alternative.substr(dots + 2));
+        EXPECT_TRUE(takes(std::to_string(low)) && takes(std::to_string(high))) << row.name << "=" << alternative;
+        EXPECT_FALSE(takes(std::to_string(low - 1)) || takes(std::to_string(high + 1)))
+            << row.name << "=" << alternative;
+      } else if (std::ranges::any_of(alternative, [](unsigned char c) { return std::isupper(c); })) {
+        onlyNamedValues = false;  // a kind of text, such as a path
+      } else {
+        EXPECT_TRUE(takes(alternative)) << row.name << "=" << alternative;
+      }
+    }
+    if (onlyNamedValues) {
+      EXPECT_FALSE(takes("maybe")) << row.name;
+    }
+    if (!row.fallback.empty() && row.fallback.find(' ') == std::string_view::npos) {
+      Settings settings;
+      EXPECT_TRUE(row.parse(std::string(row.fallback), settings)) << row.name;
+      EXPECT_TRUE(settings == unset) << row.name << " defaults to " << row.fallback;
+    }
   }
 }
 
@@ -381,21 +419,29 @@ TEST(Dac, PortsTakeAnIndexThenThreeComponents) {
 }
 
 TEST(Dac, SixBitComponentsSpanTheWholeEightBitRangeInShots) {
-  struct Case {
-    std::uint8_t six, eight;
-  };
-  // Black stays black and full stays full; between them the top bits repeat below.
-  const Case cases[] = {{0, 0}, {1, 4}, {32, 130}, {63, 255}};
+  // Entry c holds level c in red and other levels in green and blue, so that
+  // all 64 are seen in each component and a swapped component shows too.
+  const auto levels = [](int c) { return std::array<int, 3>{c, 63 - c, (c * 37 + 5) % 64}; };
   auto pc = testing::MakePc();
   pc->VbeSetMode(kVesaMode640x480);
-  pc->OutPort(0x3C8, 10);
-  for (const Case& c : cases) {
-    for (int i = 0; i < 3; ++i) pc->OutPort(0x3C9, c.six);
+  pc->OutPort(0x3C8, 0);
+  for (int c = 0; c < 64; ++c) {
+    for (const int level : levels(c)) pc->OutPort(0x3C9, static_cast<std::uint8_t>(level));
   }
   const Frame frame = CaptureFrame(*pc);
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const std::uint8_t eight = cases[i].eight;
-    EXPECT_EQ(frame.palette[10 + i], (std::array<std::uint8_t, 3>{eight, eight, eight})) << int(cases[i].six);
+  // The top bits repeat below the shifted ones, so black stays black and full stays full.
+  const auto eight = [](int c) { return static_cast<std::uint8_t>((c << 2) | (c >> 4)); };
+  for (int c = 0; c < 64; ++c) {
+    const auto [r, g, b] = levels(c);
+    EXPECT_EQ(frame.palette[static_cast<std::size_t>(c)], (std::array<std::uint8_t, 3>{eight(r), eight(g), eight(b)}))
+        << c;
+  }
+  struct Case {
+    std::size_t six;
+    std::uint8_t eight;
+  };
+  for (const Case& c : {Case{0, 0}, Case{1, 4}, Case{32, 130}, Case{63, 255}}) {
+    EXPECT_EQ(frame.palette[c.six][0], c.eight) << c.six;
   }
 }
 
