@@ -9,8 +9,10 @@
 #include "archive/directory.h"
 #include "archive/export.h"
 #include "archive/markup_walker.h"
+#include "archive/markup_writer.h"
 #include "archive/page_reader.h"
 #include "archive/xms_store.h"
+#include "common/code_page.h"
 #include "common/program_exit.h"
 #include "tests/support/test_support.h"
 
@@ -270,6 +272,95 @@ TEST_P(BothModes, AFullPageStopsOnItsLastLineEnd) {
   EXPECT_EQ(pos, static_cast<std::int32_t>(text.size()) - 1);
   EXPECT_FALSE(NextPagePossible(pos, cursor.size));
   EXPECT_TRUE(NextPagePossible(pos, cursor.size + 1));
+}
+
+// --- the markup writer
+
+// An item read back: a run of characters or a name in `text`, and the colour after any other item.
+struct ReadBack {
+  MarkupItemKind kind;
+  std::string text = "";
+  std::uint8_t colour = 0;
+  std::int16_t page = 0;
+  bool operator==(const ReadBack&) const = default;
+};
+void PrintTo(const ReadBack& r, std::ostream* os) {
+  *os << "kind " << int(r.kind) << " '" << r.text << "' colour " << int(r.colour) << " page " << r.page;
+}
+
+std::vector<ReadBack> WalkedBack(Store& store, const Name12& name) {
+  std::int32_t pos = 1, index = 1;
+  LoadFirstWindow(store, name);
+  const StoredCursor cursor{store, store.directory[FindEntry(store.directory, name)].size, pos, index};
+  ReadTitle(cursor);
+  MarkupWalker walker(cursor, MarkupWalk::kArticle);
+  std::vector<ReadBack> read;
+  for (const MarkupItem* item = &walker.Next(); item->kind != MarkupItemKind::kFileEnd; item = &walker.Next()) {
+    if (item->kind == MarkupItemKind::kCharacter) {
+      if (read.empty() || read.back().kind != MarkupItemKind::kCharacter) read.push_back({item->kind});
+      read.back().text.push_back(static_cast<char>(item->byte));
+      continue;
+    }
+    const bool link = item->kind == MarkupItemKind::kLinkStart;
+    const bool named = link || item->kind == MarkupItemKind::kPicture;
+    read.push_back(
+        {item->kind, named ? std::string(item->name.View()) : "", item->colour, link ? item->page : std::int16_t{0}});
+  }
+  return read;
+}
+
+struct WriterCase {
+  const char* what;
+  std::function<void(MarkupWriter&)> write;
+  std::vector<ReadBack> read;
+};
+
+// What the writer writes, the walker reads back as the same items; text
+// from outside the markup comes back as characters whatever bytes it holds.
+TEST(MarkupWriter, TheWalkerReadsBackWhatItWrote) {
+  using enum MarkupItemKind;
+  const std::vector<WriterCase> cases = {
+      {"text, blanks and numbers",
+       [](MarkupWriter& w) { w.Text("a'\":").Blanks(2).Decimal(7, 3).Decimal(1234, 3).Decimal(0); },
+       {{kCharacter, "a'\":    712340"}}},
+      {"an escape byte in text",
+       [](MarkupWriter& w) { w.Text(Title60("x∩1∩'A.TXT'"_cp.Span())).Text("∩∩"_cp); },
+       {{kCharacter, "x?1?'A.TXT'??"}}},
+      {"bytes as they stand", [](MarkupWriter& w) { w.Verbatim("∩2z"_cp); }, {{kColour, "", 228}, {kCharacter, "z"}}},
+      {"every colour",
+       [](MarkupWriter& w) { w.Colour(1).Colour(2).Colour(3).Colour(4).Colour(0); },
+       {{kColour, "", 227}, {kColour, "", 228}, {kColour, "", 229}, {kColour, "", 230}, {kColour, "", 224}}},
+      {"a link to a first page",
+       [](MarkupWriter& w) { w.Colour(2).LinkStart(Name12("B.TXT")).Text("L").LinkEnd(); },
+       {{kColour, "", 228}, {kLinkStart, "B.TXT", 225}, {kCharacter, "L"}, {kLinkEnd, "", 228}}},
+      {"links to pages",
+       [](MarkupWriter& w) {
+         w.LinkStart(Name12("A.TXT"), 7, 3).LinkEnd().LinkStart(Name12("KOD.TXT"), 1000).LinkEnd();
+         w.LinkStart(Name12("C.TXT"), 12345, 3).LinkEnd();
+       },
+       {{kLinkStart, "A.TXT", 225, 7},
+        {kLinkEnd, "", 224},
+        {kLinkStart, "KOD.TXT", 225, 1000},
+        {kLinkEnd, "", 224},
+        {kLinkStart, "C.TXT", 225, 12345},
+        {kLinkEnd, "", 224}}},
+      {"a picture and a line end",
+       [](MarkupWriter& w) { w.Text("a").Picture(Name12("P.PCX")).LineEnd().Text("b"); },
+       {{kCharacter, "a"}, {kPicture, "P.PCX", 224}, {kLineEnd, "", 224}, {kCharacter, "b"}}},
+  };
+  testing::ScratchFolder folder;
+  std::vector<tools::StoredFile> files;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    MarkupWriter w;
+    cases[i].write(w);
+    std::vector<std::uint8_t> text = {'T', kCarriageReturn, kLineFeed};
+    text.insert(text.end(), w.Line().Bytes().begin(), w.Line().Bytes().end());
+    files.push_back(testing::Raw("C" + std::to_string(i) + ".TXT", text));
+  }
+  testing::TestStore t = testing::OpenStore(testing::WriteArchive(files), Mode::kSmall);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(WalkedBack(t.store(), Name12(files[i].name)), cases[i].read) << cases[i].what;
+  }
 }
 
 // --- export

@@ -1,5 +1,6 @@
 #include "viewer/bookmarks.h"
 
+#include "archive/markup_writer.h"
 #include "common/code_page.h"
 #include "viewer/generated_page.h"
 
@@ -8,36 +9,20 @@ namespace {
 
 constexpr auto kBookmarksTitle = "Könyvjelzők"_cp;
 
-// A page number right-aligned in three places; longer numbers take their width.
-String255 PageField(std::uint16_t page) {
-  std::string digits = std::to_string(page);
-  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), ' ');
-  return String255(digits);
-}
+// A slot's page number is right-aligned in three places; longer numbers take their width.
+constexpr std::size_t kPageWidth = 3;
 
 String255 SlotLine(std::size_t slot, const BookmarkRecord& b) {
-  String255 line("   ");
-  line.Append(kEscape);
-  line.Append("4 #");
-  line.Append(static_cast<std::uint8_t>('0' + slot));
-  line.Append(": ");
-  line.Append(kEscape);
-  line.Append("0");
-  if (b.name.Empty()) return line;
-  const String255 page = PageField(b.page);
-  line.Append(kEscape);
-  line.Append("'");
-  line.Append(b.name);
-  line.Append(":");
-  line.Append(page);
-  line.Append("'");
-  line.Append(TextForMarkup(b.title));
-  line.Append(", ");
-  line.Append(page);
-  line.Append(". OLDAL");
-  line.Append(kEscape);
-  line.Append(kEscape);
-  return line;
+  archive::MarkupWriter line;
+  line.Blanks(3).Colour(4).Text(" #").Decimal(static_cast<std::uint32_t>(slot)).Text(": ").Colour(0);
+  if (b.name.Empty()) return line.Line();
+  return line.LinkStart(b.name, b.page, kPageWidth)
+      .Text(b.title)
+      .Text(", ")
+      .Decimal(b.page, kPageWidth)
+      .Text(". OLDAL")
+      .LinkEnd()
+      .Line();
 }
 
 }  // namespace
@@ -74,14 +59,8 @@ void BuildBookmarkPage(Viewer& v) {
   GeneratedPage out = StartGeneratedPage(store, Name12("BOOKMARK.TXT"));
   if (out.entry == 0) return;
   WriteGeneratedLine(store, out, String255(kBookmarksTitle.Span()));
-  String255 heading(std::string(31, ' '));
-  heading.Append(kEscape);
-  heading.Append("4");
-  heading.Append(kBookmarksTitle.Span());
-  heading.Append(kEscape);
-  heading.Append("0");
-  WriteGeneratedLine(store, out, heading);
-  WriteGeneratedLine(store, out, String255("\r\n\r\n"));
+  WriteGeneratedLine(store, out, archive::MarkupWriter().Blanks(31).Colour(4).Text(kBookmarksTitle).Colour(0).Line());
+  WriteGeneratedLine(store, out, archive::MarkupWriter().LineEnd().LineEnd().Line());
   for (std::size_t slot = 0; slot < kBookmarkSlots; ++slot) {
     WriteGeneratedLine(store, out, SlotLine(slot, v.settings.Bookmark(slot)));
   }

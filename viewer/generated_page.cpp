@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "archive/markup_walker.h"
 #include "archive/xms_store.h"
 
 namespace vmx::viewer {
@@ -21,8 +22,8 @@ GeneratedPage StartGeneratedPage(archive::Store& store, const Name12& name) {
 bool WriteGeneratedLine(archive::Store& store, GeneratedPage& page, const String255& text) {
   if (page.entry == 0 || page.full) return false;
   String255 line = text;
-  line.Append(std::uint8_t{13});
-  line.Append(std::uint8_t{10});
+  line.Append(archive::kCarriageReturn);
+  line.Append(archive::kLineFeed);
   const auto length = static_cast<std::uint32_t>(line.Length());
 
   if (store.lineBuffer.bytes.empty()) {

@@ -1,12 +1,13 @@
 #pragma once
 // Pages the magazine writes itself (the search results, the bookmark page)
 // go line by line into their stored file's slot, in whichever form the store
-// keeps: plain in extended memory, scrambled in the archive file.
+// keeps: plain in extended memory, scrambled in the archive file. The title
+// line goes in as it stands; the body lines are put together by the markup
+// writer.
 
 #include <cstdint>
 #include <vector>
 
-#include "archive/markup_walker.h"
 #include "archive/store.h"
 #include "common/short_string.h"
 
@@ -22,18 +23,6 @@ struct GeneratedPage {
   // write a line made a long results page cost more than the search itself.
   std::vector<std::uint8_t> unwritten;
 };
-
-// Text that comes from outside the markup (a typed word, a stored title), as
-// it goes into a generated page's markup: an escape byte in it would start a
-// code of its own, so it is written as "?". A title line is no markup and
-// takes the text as it stands.
-template <std::size_t N>
-ShortString<N> TextForMarkup(ShortString<N> text) {
-  for (std::size_t i = 1; i <= text.Length(); ++i) {
-    if (text.At(i) == archive::kEscape) text.At(i) = '?';
-  }
-  return text;
-}
 
 // Starts a page at the beginning of the named entry's slot; entry 0 when the
 // directory has no such entry, and then nothing is ever written.

@@ -1,9 +1,9 @@
 #include "viewer/search.h"
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
 
+#include "archive/markup_writer.h"
 #include "archive/page_reader.h"
 #include "common/code_page.h"
 #include "graphics/font.h"
@@ -17,13 +17,6 @@ namespace vmx::viewer {
 namespace {
 
 constexpr std::size_t kCountedPages = 1000;
-
-// Numbers in decimal, without leading zeros or blanks.
-void AppendDecimal(String255& line, std::uint32_t n) {
-  char digits[10];
-  const auto end = std::to_chars(std::begin(digits), std::end(digits), n).ptr;
-  line.Append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
 
 struct FileHits {
   String255 title;
@@ -73,24 +66,20 @@ FileHits ScanFile(archive::Store& store, std::size_t entry, std::span<const std:
   return std::move(scan.hits);
 }
 
+// The numbers go in without leading zeros or blanks; the article's title
+// goes in as its file holds it.
 String255 ResultLine(const Name12& name, const String255& centredTitle, std::uint32_t page, std::uint32_t count) {
-  String255 line;
-  line.Append(kEscape);
-  line.Append(std::uint8_t{'\''});
-  line.Append(name);
-  line.Append(":");
-  AppendDecimal(line, page);
-  line.Append("'");
-  line.Append(centredTitle);
-  line.Append("  ");
-  AppendDecimal(line, page);
-  line.Append(".OLDAL");
-  line.Append(kEscape);
-  line.Append(kEscape);
-  line.Append(": ");
-  AppendDecimal(line, count);
-  line.Append(" találat"_cp);
-  return line;
+  return archive::MarkupWriter()
+      .LinkStart(name, page)
+      .Verbatim(centredTitle.Bytes())
+      .Text("  ")
+      .Decimal(page)
+      .Text(".OLDAL")
+      .LinkEnd()
+      .Text(": ")
+      .Decimal(count)
+      .Text(" találat"_cp)
+      .Line();
 }
 
 String255 SearchTitle(const ShortString<kLongestWord>& word) {
@@ -148,15 +137,9 @@ void SearchArticles(Viewer& v, const ShortString<kLongestWord>& word) {
   if (out.entry == 0) return;
   ShowHeaderTitle(v.View(), SearchTitle(word), false);
   const bool titled = WriteGeneratedLine(store, out, SearchTitle(word));
-  String255 heading("           ");
-  heading.Append(kEscape);
-  heading.Append("4");
-  heading.Append(TextForMarkup(v.page.headerTitle));
-  heading.Append(kEscape);
-  heading.Append("0");
-  heading.Append(std::uint8_t{13});
-  heading.Append(std::uint8_t{10});
   // The heading brings the empty line after it along.
+  const String255 heading =
+      archive::MarkupWriter().Blanks(11).Colour(4).Text(v.page.headerTitle).Colour(0).LineEnd().Line();
   if (titled && WriteGeneratedLine(store, out, heading)) out.lineCount = 2;
 
   ShortString<kLongestWord> upper = word;
