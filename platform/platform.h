@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio_sink.h"
 #include "platform/keys.h"
 #include "platform/memory.h"
 #include "platform/settings.h"
-#include "platform/sound/audio_sink.h"
 #include "platform/xms.h"
 
 namespace vmx::platform {

@@ -23,9 +23,9 @@
 
 #include "platform/frame.h"
 #include "platform/sdl/sdl_audio.h"
-#include "platform/sdl/window_geometry.h"
+#include "platform/window/window_geometry.h"
 #include "platform/sound/sound_kit.h"
-#include "platform/window_settings.h"
+#include "platform/window/window_settings.h"
 #include "tests/support/background.h"
 #include "tests/support/desktop.h"
 #include "tests/support/test_support.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/sound/audio_sink.h"
+#include "platform/audio_sink.h"
 
 namespace vmx::platform {
 

@@ -15,9 +15,9 @@
 #include "platform/frame.h"
 #include "platform/screenshot.h"
 #include "platform/sdl/sdl_keys.h"
-#include "platform/sdl/sharp_scaler.h"
-#include "platform/sdl/window_geometry.h"
-#include "platform/window_settings.h"
+#include "platform/window/sharp_scaler.h"
+#include "platform/window/window_geometry.h"
+#include "platform/window/window_settings.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/page.h"
 #endif

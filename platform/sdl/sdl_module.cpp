@@ -3,10 +3,9 @@
 // brings some fifty libraries of the desktop with it, and a run without a
 // window should not wait for them to load.
 
-#include "platform/sdl/sdl_module.h"
-
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl_loader.h"
 
 extern "C" {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/sound/audio_sink.h"
+#include "platform/audio_sink.h"
 
 namespace vmx::platform::sound {
 

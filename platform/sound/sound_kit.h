@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/audio_sink.h"
 #include "platform/dos_file.h"
-#include "platform/sound/audio_sink.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/module_format.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/window_settings.h"
+#include "platform/window/window_settings.h"
 
 namespace vmx::platform {
 

@@ -6,8 +6,8 @@
 #include <new>
 
 #include "common/program_exit.h"
+#include "platform/audio_sink.h"
 #include "platform/settings.h"
-#include "platform/sound/audio_sink.h"
 
 namespace vmx::platform::sound {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/window_settings.h"
+#include "platform/window/window_settings.h"
 
 #include <algorithm>
 #include <cerrno>

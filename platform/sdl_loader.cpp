@@ -1,3 +1,5 @@
+#include "platform/sdl_loader.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -5,7 +7,6 @@
 #include <string>
 
 #include "common/program_exit.h"
-#include "platform/sdl/sdl_module.h"
 
 namespace vmx::platform {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_backend.h"
-#include "platform/sdl/sdl_module.h"
+#include "platform/sdl_loader.h"
 
 namespace vmx::platform {
 

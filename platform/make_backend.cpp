@@ -4,7 +4,7 @@
 #include "common/program_exit.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
-#include "platform/sdl/sdl_module.h"
+#include "platform/sdl_loader.h"
 
 namespace vmx::platform {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/frame.h"
-#include "platform/sdl/window_geometry.h"
+#include "platform/window/window_geometry.h"
 
 namespace vmx::platform {
 

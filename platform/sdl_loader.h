@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "platform/audio_sink.h"
 #include "platform/platform.h"
-#include "platform/sound/audio_sink.h"
 
 // The module's two entry points, by these names.
 #define VELMORAX_MAKE_SDL_BACKEND velmorax_make_sdl_backend
