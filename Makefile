@@ -78,7 +78,7 @@ build: deps
 # The Windows reader, cross-built with the libraries made from Debian's
 # sources (cached in ~/.cache/velmorax), and its zip; the native build
 # supplies the font table, the issue and its directory source.
-WINDOWS_CONFIGURE = cmake -S . --toolchain tools/windows/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+WINDOWS_CONFIGURE = cmake -S . --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELMORAX_HOST_BUILD=$(CURDIR)/build $(if $(CI),-DVELMORAX_WERROR=ON)
 windows: build windows-deps
 	@libs=$$(tools/deps/windows_libs.sh) && \

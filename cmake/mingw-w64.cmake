@@ -1,7 +1,7 @@
 # Cross-building the reader for 64-bit Windows with mingw-w64's posix thread
 # flavour (the win32 one has no std::thread or std::mutex).
 #
-#   cmake -S . -B build-windows --toolchain tools/windows/mingw-w64.cmake \
+#   cmake -S . -B build-windows --toolchain cmake/mingw-w64.cmake \
 #         -DVELMORAX_WINDOWS_LIBS=<prefix of tools/deps/windows_libs.sh> \
 #         -DVELMORAX_HOST_BUILD=<a native build folder>
 # and, for the unit suites, -DVELMORAX_WINDOWS_TEST_LIBS=<prefix of
@@ -30,4 +30,4 @@ set(ZLIB_USE_STATIC_LIBS ON)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
 # Test programs run under wine, headless, in a wine prefix of the build folder.
-set(CMAKE_CROSSCOMPILING_EMULATOR sh ${CMAKE_CURRENT_LIST_DIR}/wine.sh ${CMAKE_BINARY_DIR}/wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR sh ${CMAKE_CURRENT_LIST_DIR}/../tools/windows/wine.sh ${CMAKE_BINARY_DIR}/wine)
