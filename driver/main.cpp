@@ -9,6 +9,7 @@
 #include "driver/magazine.h"
 #include "driver/usage.h"
 #include "platform/close_signal.h"
+#include "platform/diagnostic.h"
 #include "platform/platform.h"
 #include "platform/system_console.h"
 
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
   platform::InstallCloseSignals();
   const platform::SettingsResult settings = platform::SettingsFromEnvironment();
   if (!settings.error.empty()) {
-    std::fprintf(stderr, "velmorax: %s\n", settings.error.c_str());
+    platform::Diagnose(settings.error);
     return kExitBadSettings;
   }
   try {
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
                                           archive::IssueChecksums()};
     return driver::RunMagazine(pc, std::vector<std::string>(argv + 1, argv + argc), archive);
   } catch (const ProgramExit& e) {
-    if (!e.diagnostic.empty()) std::fprintf(stderr, "velmorax: %s\n", e.diagnostic.c_str());
+    if (!e.diagnostic.empty()) platform::Diagnose(e.diagnostic);
     return e.code;
   }
 }

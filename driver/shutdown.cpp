@@ -3,7 +3,7 @@
 #include "driver/console.h"
 #include "driver/magazine.h"
 #include "graphics/screen.h"
-#include "platform/close_signal.h"
+#include "platform/web/keeper.h"
 
 namespace vmx::driver {
 namespace {

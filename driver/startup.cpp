@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <string_view>
 
 #include "archive/archive_check.h"
@@ -11,7 +10,8 @@
 #include "driver/magazine.h"
 #include "graphics/pcx.h"
 #include "graphics/pointer.h"
-#include "platform/close_signal.h"
+#include "platform/diagnostic.h"
+#include "platform/web/keeper.h"
 
 namespace vmx::driver {
 namespace {
@@ -36,7 +36,7 @@ void OpenArchive(Magazine& m, const ArchiveSettings& archive) {
   // Another issue's archive, or a damaged one, is read as it is; the reader
   // is only told why the pages may look wrong.
   if (const auto mismatch = archive::ArchiveMismatch(*m.store.file, archive)) {
-    std::fprintf(stderr, "velmorax: %s\n", mismatch->c_str());
+    platform::Diagnose(*mismatch);
   }
   archive::ForgetCutPages(m.store);
 }
@@ -59,7 +59,7 @@ void KeepSettingsOnRequest(Magazine& m) {
     try {
       viewer::SaveSettings(m.viewer.settings);
     } catch (const ProgramExit& e) {
-      std::fprintf(stderr, "velmorax: %s\n", e.diagnostic.c_str());
+      platform::Diagnose(e.diagnostic);
       return false;
     }
     kept = m.viewer.settings;

@@ -1,6 +1,5 @@
 #include "music/music.h"
 
-#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "common/banner.h"
 #include "common/code_page.h"
 #include "common/program_exit.h"
+#include "platform/diagnostic.h"
 #include "platform/dos_file.h"
 #include "platform/sound/sound_kit.h"
 
@@ -97,7 +97,7 @@ bool StartTune(platform::Platform& pc, Music& music, const String255& fileName) 
   // read in silence; F5 and F6 try the output again.
   if (kit.Start() != kOk) {
     if (!music.toldNoOutput) {
-      std::cerr << "velmorax: no sound output (" << kit.DeviceProblem() << "); reading on without music\n";
+      platform::Diagnose("no sound output (" + kit.DeviceProblem() + "); reading on without music");
       music.toldNoOutput = true;
     }
     return false;

@@ -1,12 +1,10 @@
 #include "platform/close_signal.h"
 
 #include <csignal>
-#include <utility>
 
 namespace vmx::platform {
 namespace {
 volatile std::sig_atomic_t gCloseSignalled = 0;
-std::function<bool()> gKeeper;
 extern "C" void OnCloseSignal(int) { gCloseSignalled = 1; }
 }  // namespace
 
@@ -27,8 +25,5 @@ void InstallCloseSignals() {
 
 bool CloseSignalled() { return gCloseSignalled != 0; }
 void ClearCloseSignal() { gCloseSignalled = 0; }
-
-void SetKeeper(std::function<bool()> keeper) { gKeeper = std::move(keeper); }
-bool KeepNow() { return gKeeper ? gKeeper() : false; }
 
 }  // namespace vmx::platform

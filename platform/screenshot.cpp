@@ -3,13 +3,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <string_view>
 #include <system_error>
 
 #ifdef _WIN32
 #include <shlobj.h>
 #endif
+
+#include "platform/diagnostic.h"
 
 namespace vmx::platform {
 namespace fs = std::filesystem;
@@ -42,8 +43,7 @@ bool Taken(const fs::path& path) {
 }
 
 void Report(const fs::path& path, int error) {
-  std::cerr << "velmorax: the screen cannot be saved to " << path.string() << ": "
-            << std::strerror(error == 0 ? EIO : error) << '\n';
+  Diagnose("the screen cannot be saved to " + path.string() + ": " + std::strerror(error == 0 ? EIO : error));
 }
 
 }  // namespace

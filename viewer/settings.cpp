@@ -1,8 +1,8 @@
 #include "viewer/settings.h"
 
 #include <cerrno>
-#include <iostream>
 
+#include "platform/diagnostic.h"
 #include "platform/dos_file.h"
 #include "platform/whole_file.h"
 
@@ -63,8 +63,7 @@ SettingsRecord LoadSettings(const std::string& path) {
     // A folder, a pipe or a device under the name holds no settings, and is
     // said: the end of the run puts a file in its place (a folder's it cannot).
     if (error == EISDIR || error == platform::DosFile::kNotARegularFile) {
-      std::cerr << "velmorax: " << path << ": " << platform::FileErrorText(error)
-                << "; starting from the default settings\n";
+      platform::Diagnose(path + ": " + platform::FileErrorText(error) + "; starting from the default settings");
     }
     return DefaultSettings();
   }

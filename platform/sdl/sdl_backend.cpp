@@ -6,12 +6,12 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <vector>
 
 #include "common/code_page.h"
 #include "common/program_exit.h"
+#include "platform/diagnostic.h"
 #include "platform/frame.h"
 #include "platform/screenshot.h"
 #include "platform/sdl/sdl_keys.h"
@@ -149,7 +149,7 @@ class SdlBackend : public Backend {
     // The console text behind the box, so the window is not left blank.
     Finish(pc);
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Velmorax", text.c_str(), window_) != 0) {
-      std::cerr << "velmorax: the message cannot be shown in a box: " << SDL_GetError() << '\n';
+      Diagnose(std::string("the message cannot be shown in a box: ") + SDL_GetError());
     }
   }
 
@@ -232,7 +232,7 @@ class SdlBackend : public Backend {
     web::CopyToClipboard(text);
 #else
     if (SDL_SetClipboardText(text.c_str()) != 0) {
-      std::cerr << "velmorax: the page cannot be copied: " << SDL_GetError() << '\n';
+      Diagnose(std::string("the page cannot be copied: ") + SDL_GetError());
     }
 #endif
     pc.SetClipboard(std::move(text));
@@ -349,7 +349,7 @@ class SdlBackend : public Backend {
       const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
       WriteWindowSettings(*settingsPath_, {windowedPosition_, windowedSize_, full});
     } catch (const std::exception& e) {
-      std::cerr << "velmorax: the window's place cannot be kept: " << e.what() << '\n';
+      Diagnose(std::string("the window's place cannot be kept: ") + e.what());
     }
   }
 

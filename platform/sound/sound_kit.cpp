@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
 #include <new>
 
 #include "common/program_exit.h"
+#include "platform/diagnostic.h"
 #include "platform/platform.h"
 #include "platform/sound/config_screen.h"
 #include "platform/whole_file.h"
@@ -196,7 +196,7 @@ int SoundKit::LoadConfiguration(const char* name) {
     settings_ = KitSettings{};
     problem = FileErrorText(error);
   }
-  if (!problem.empty()) std::cerr << "velmorax: " << name << ": " << problem << "; playing on the default output\n";
+  if (!problem.empty()) Diagnose(std::string(name) + ": " + problem + "; playing on the default output");
   return kOk;
 }
 

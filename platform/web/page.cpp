@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include "platform/close_signal.h"
+#include "platform/web/keeper.h"
 
 namespace vmx::platform::web {
 namespace {

@@ -5,11 +5,11 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <iostream>
 #include <sstream>
 #include <system_error>
 
 #include "common/program_exit.h"
+#include "platform/diagnostic.h"
 #include "platform/dos_file.h"
 #include "platform/whole_file.h"
 
@@ -37,7 +37,7 @@ std::optional<int> Number(std::string_view text, int least, int most) {
 }
 
 void Report(const fs::path& path, const char* what, int error) {
-  std::cerr << "velmorax: " << path.string() << ": " << what << ": " << std::strerror(error == 0 ? EIO : error) << '\n';
+  Diagnose(path.string() + ": " + what + ": " + std::strerror(error == 0 ? EIO : error));
 }
 
 }  // namespace
@@ -132,7 +132,7 @@ bool WriteWindowSettings(const fs::path& path, const WindowSettings& settings) {
     out.Write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     out.Finish();
   } catch (const ProgramExit& e) {
-    std::cerr << "velmorax: " << e.diagnostic << '\n';
+    Diagnose(e.diagnostic);
     return false;
   }
   return true;
