@@ -80,6 +80,17 @@ BenchIssue& Issue(std::size_t megabytes) {
   return *issue;
 }
 
+// Loads before the figures count, each into memory of its own as every
+// counted one is: they warm the file cache and the code, never the memory a
+// counted load goes into, so each figure is still that of a first load into
+// fresh memory, as at the reader's start.
+constexpr double kWarmUpSeconds = 0.5;
+
+// The load and its peers alike: the issue at three sizes, after the warm-up.
+void LoadRuns(benchmark::internal::Benchmark* b) {
+  b->Arg(2)->Arg(20)->Arg(60)->MinWarmUpTime(kWarmUpSeconds)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 // The magazine's own load: 30000-byte reads, descrambled, each moved into
 // the block, with the progress line (to standard output, which is dropped).
 void Load(benchmark::State& state) {
@@ -99,7 +110,7 @@ void Load(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * issue.bytes));
 }
-BENCHMARK(Load)->Arg(2)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Load)->Apply(LoadRuns);
 
 int OpenOrSkip(benchmark::State& state, const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -130,7 +141,7 @@ void ReadCopyPeer(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * issue.bytes));
 }
-BENCHMARK(ReadCopyPeer)->Arg(2)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadCopyPeer)->Apply(LoadRuns);
 
 // The floor under any loader that must put the issue into memory of its own
 // that nobody touched before, as the reader must at its start: the warm
@@ -150,7 +161,7 @@ void FreshBlockPeer(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * issue.bytes));
 }
-BENCHMARK(FreshBlockPeer)->Arg(2)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FreshBlockPeer)->Apply(LoadRuns);
 
 // A one-shot loader: a fresh mapping of the file's size, and one read into
 // it. Mapped here rather than taken from the allocator, which would hand a
@@ -177,7 +188,7 @@ void FreshReadPeer(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * issue.bytes));
 }
-BENCHMARK(FreshReadPeer)->Arg(2)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FreshReadPeer)->Apply(LoadRuns);
 
 // Runs a program to its end with its output dropped; its exit code, or -1.
 int Run(const std::vector<std::string>& command, const std::vector<std::string>& environment, const fs::path& folder) {

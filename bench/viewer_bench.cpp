@@ -102,8 +102,8 @@ void BM_SearchSampleIssue(benchmark::State& state) {
 BENCHMARK(BM_SearchSampleIssue)->Unit(benchmark::kMicrosecond);
 
 // Synthetic issues of article text, searched by the magazine and by grep
-// over the same bytes: 100 MB in small-memory mode (more than extended
-// memory holds), and 60 MB in extended memory, near its 64 MB ceiling.
+// over the same bytes: 60 MB in either memory mode, near the 64 MB an
+// archive can be at most, as the reader asks extended memory for it.
 // Dense has the word on every line (in extended memory on every line of each
 // article's first 80 pages, so that the results fit the room behind the
 // archive); sparse has it once per article.
@@ -116,7 +116,7 @@ struct SearchIssue {
   std::string plainPath;
 
   SearchIssue(testing::Mode m, bool dense) : mode(m) {
-    const int articles = mode == testing::Mode::kSmall ? 100 : 60;
+    const int articles = 60;
     const std::size_t articleBytes = mode == testing::Mode::kSmall ? 1'000'000 : 1'040'000;
     const std::size_t hitLines = !dense ? 1 : mode == testing::Mode::kSmall ? SIZE_MAX : 80 * 18;
     const std::string with = "A demoscene egy kulonleges vilag, ahol a kod es a zene talalkozik. keresett\n";

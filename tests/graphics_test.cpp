@@ -504,26 +504,30 @@ TEST_P(Pictures, RunLengthBytesDecodeAsStored) {
   }
 }
 
-TEST_P(Pictures, OddWidthRowsStartAFullScreenRowApart) {
-  Rig rig({testing::Picture("ODD.PCX", testing::Image(13, 5, Pattern))}, GetParam());
-  FillScreen(rig.pc());
-  auto expected = Snapshot(rig.pc());
-  for (std::uint32_t y = 0; y < 5; ++y) {
-    for (std::uint32_t x = 0; x < 13; ++x) expected[Offset(x, y)] = Pattern(static_cast<int>(x), static_cast<int>(y));
+// Whatever the picture's width, each of its rows starts a full screen row
+// below the one before, and none reaches the screen's last column.
+TEST_P(Pictures, RowsStartAFullScreenRowApartAndStopShortOfTheLastColumn) {
+  struct Case {
+    const char* what;
+    std::uint32_t width, height, drawnWidth;
+  };
+  const Case cases[] = {
+      {"an odd width", 13, 5, 13},
+      {"the full width", 640, 3, 639},
+  };
+  for (const Case& c : cases) {
+    const tools::IndexedImage image = testing::Image(static_cast<int>(c.width), static_cast<int>(c.height), Pattern);
+    Rig rig({testing::Picture("P.PCX", image)}, GetParam());
+    FillScreen(rig.pc());
+    auto expected = Snapshot(rig.pc());
+    for (std::uint32_t y = 0; y < c.height; ++y) {
+      for (std::uint32_t x = 0; x < c.drawnWidth; ++x) {
+        expected[Offset(x, y)] = Pattern(static_cast<int>(x), static_cast<int>(y));
+      }
+    }
+    DrawPicture(rig.g(), rig.store(), Name12("P.PCX"), 0, 0);
+    EXPECT_TRUE(SameMemory(Snapshot(rig.pc()), expected)) << c.what;
   }
-  DrawPicture(rig.g(), rig.store(), Name12("ODD.PCX"), 0, 0);
-  EXPECT_TRUE(SameMemory(Snapshot(rig.pc()), expected));
-}
-
-TEST_P(Pictures, AFullWidthPictureLeavesTheLastColumnAlone) {
-  Rig rig({testing::Picture("WIDE.PCX", testing::Image(640, 3, Pattern))}, GetParam());
-  FillScreen(rig.pc());
-  auto expected = Snapshot(rig.pc());
-  for (std::uint32_t y = 0; y < 3; ++y) {
-    for (std::uint32_t x = 0; x < 639; ++x) expected[Offset(x, y)] = Pattern(static_cast<int>(x), static_cast<int>(y));
-  }
-  DrawPicture(rig.g(), rig.store(), Name12("WIDE.PCX"), 0, 0);
-  EXPECT_TRUE(SameMemory(Snapshot(rig.pc()), expected));
 }
 
 // Image data longer than one 30000-byte block, so that the byte at data

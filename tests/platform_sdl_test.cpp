@@ -23,8 +23,8 @@
 
 #include "platform/frame.h"
 #include "platform/sdl/sdl_audio.h"
-#include "platform/window/window_geometry.h"
 #include "platform/sound/sound_kit.h"
+#include "platform/window/window_geometry.h"
 #include "platform/window/window_settings.h"
 #include "tests/support/background.h"
 #include "tests/support/desktop.h"
@@ -211,6 +211,33 @@ std::size_t DifferingPixels(const Rgb& a, const Rgb& b) {
   return n + (a.size() == b.size() ? 0 : 640 * 480);
 }
 
+// --- the reader in a real window
+
+// The reader in `folder` on the window backend of `desktop`, with the
+// test's own `environment` beside what every window run takes.
+std::unique_ptr<Background> StartInAWindow(const testing::Desktop& desktop, const fs::path& folder,
+                                           std::vector<std::string> arguments, std::vector<std::string> environment,
+                                           const testing::Outputs& outputs = {}) {
+  arguments.insert(arguments.begin(), VELMORAX_READER);
+  environment.insert(environment.end(),
+                     {"DISPLAY=" + desktop.Display(), "VELMORAX_VIDEO=sdl",
+                      // The window system's libraries keep what they allocate until the process ends.
+                      "ASAN_OPTIONS=detect_leaks=0"});
+  return std::make_unique<Background>(arguments, environment, folder, outputs);
+}
+
+// The magazine's own window once it appears (a message box has no class of
+// its own); empty when none did or the reader ended first.
+std::string MagazineWindow(const testing::Desktop& desktop, Background& reader) {
+  std::string window;
+  WaitUntil([&] {
+    window = Output(desktop.Shell() + "xdotool search --class '^velmorax$' 2>/dev/null");
+    window = window.substr(0, window.find('\n'));
+    return !window.empty() || !reader.Running();
+  });
+  return window;
+}
+
 TEST(Window, TheMagazineOpensInARealWindowAsItDrawsHeadless) {
   if (!OnPath("xwd")) GTEST_SKIP() << "xwd is not installed";
   testing::ScratchFolder folder;
@@ -237,24 +264,16 @@ TEST(Window, TheMagazineOpensInARealWindowAsItDrawsHeadless) {
 
   const testing::Desktop desktop(folder.Path(), false);
   if (!desktop.Missing().empty()) GTEST_SKIP() << desktop.Missing();
-  const std::string screen = desktop.Display();
   const std::string x = desktop.Shell();
   // The pointer stays off the window, so the magazine's own stays where it was reset.
   std::system((x + "xdotool mousemove 0 0").c_str());
 
-  Background magazine({reader, "nosound"},
-                      {"DISPLAY=" + screen, "VELMORAX_VIDEO=sdl", "VELMORAX_AUDIO=none", "VELMORAX_SCALE=1",
-                       // The remembered window and screenshots stay in the scratch folder.
-                       "XDG_CONFIG_HOME=" + folder.Path().string(), "XDG_PICTURES_DIR=" + folder.Path().string(),
-                       // The window system's libraries keep what they allocate until the process ends.
-                       "ASAN_OPTIONS=detect_leaks=0"},
-                      folder.Path());
-  std::string window;
-  WaitUntil([&] {
-    window = Output(x + "xdotool search --name '^Velmorax$' 2>/dev/null");
-    window = window.substr(0, window.find('\n'));
-    return !window.empty() || !magazine.Running();
-  });
+  const auto magazine =
+      StartInAWindow(desktop, folder.Path(), {"nosound"},
+                     {"VELMORAX_AUDIO=none", "VELMORAX_SCALE=1",
+                      // The remembered window and screenshots stay in the scratch folder.
+                      "XDG_CONFIG_HOME=" + folder.Path().string(), "XDG_PICTURES_DIR=" + folder.Path().string()});
+  const std::string window = MagazineWindow(desktop, *magazine);
   ASSERT_FALSE(window.empty()) << "no window appeared";
   std::system((x + "xdotool windowfocus " + window + " 2>/dev/null").c_str());
 
@@ -275,17 +294,16 @@ TEST(Window, TheMagazineOpensInARealWindowAsItDrawsHeadless) {
   // Break keys in the window are not a way out.
   std::system((x + "xdotool key ctrl+c ctrl+Pause").c_str());
   ::usleep(300'000);
-  ASSERT_TRUE(magazine.Running());
+  ASSERT_TRUE(magazine->Running());
   std::system((x + "xdotool mousemove --window " + window + " 150 300").c_str());
   waitFor(*moved, "the pointer moved in the window");
   // A request from outside ends the magazine as a confirmed exit does.
-  EXPECT_EQ(magazine.Stop(), 0);
+  EXPECT_EQ(magazine->Stop(), 0);
 }
 
 // --- the desktop's keys and the remembered window in a real window
 
 TEST(DesktopWindow, TheThreeInARealWindow) {
-  const fs::path reader = VELMORAX_READER;
   testing::ScratchFolder folder;
   for (const auto& file : fs::directory_iterator(VELMORAX_READER_ISSUE)) {
     if (file.path().filename() != "VELMORAX.CFG") fs::copy(file.path(), folder.Path());
@@ -298,23 +316,13 @@ TEST(DesktopWindow, TheThreeInARealWindow) {
 
   const testing::Desktop desktop(folder.Path(), false);
   if (!desktop.Missing().empty()) GTEST_SKIP() << desktop.Missing();
-  const std::string screen = desktop.Display();
   const std::string x = desktop.Shell() + "xdotool ";
 
-  Background magazine(
-      {reader.string(), "nosound"},
-      {"DISPLAY=" + screen, "VELMORAX_VIDEO=sdl", "VELMORAX_AUDIO=none",
-       "XDG_CONFIG_HOME=" + (folder.Path() / "config").string(), "XDG_PICTURES_DIR=" + pictures.string(),
-       // The window system's libraries keep what they allocate until the process ends.
-       "ASAN_OPTIONS=detect_leaks=0"},
-      folder.Path());
-  std::string window;
-  WaitUntil([&] {
-    window = Output(x + "search --name '^Velmorax$' 2>/dev/null");
-    window = window.substr(0, window.find('\n'));
-    return !window.empty() || !magazine.Running();
-  });
-  ASSERT_FALSE(window.empty()) << (magazine.Running() ? "no window appeared" : "the reader ended at the start");
+  const auto magazine = StartInAWindow(desktop, folder.Path(), {"nosound"},
+                                       {"VELMORAX_AUDIO=none", "XDG_CONFIG_HOME=" + (folder.Path() / "config").string(),
+                                        "XDG_PICTURES_DIR=" + pictures.string()});
+  const std::string window = MagazineWindow(desktop, *magazine);
+  ASSERT_FALSE(window.empty()) << (magazine->Running() ? "no window appeared" : "the reader ended at the start");
   // The remembered size, centred on the one display there is.
   const std::string geometry = Output(x + "getwindowgeometry " + window);
   EXPECT_NE(geometry.find("Position: 112,84"), std::string::npos) << geometry;
@@ -334,11 +342,11 @@ TEST(DesktopWindow, TheThreeInARealWindow) {
 
   std::system((x + "key ctrl+c").c_str());
   ::usleep(300'000);
-  EXPECT_TRUE(magazine.Running()) << "Ctrl+C stopped the magazine";
+  EXPECT_TRUE(magazine->Running()) << "Ctrl+C stopped the magazine";
 
   std::system((x + "windowmove " + window + " 30 20").c_str());
   ::usleep(300'000);
-  EXPECT_EQ(magazine.Stop(), 0);
+  EXPECT_EQ(magazine->Stop(), 0);
   const platform::WindowSettings left = platform::ReadWindowSettings(settings);
   EXPECT_EQ(left.position, (platform::WindowPosition{30, 20}));
   EXPECT_EQ(left.size, (platform::WindowSize{800, 600}));
@@ -364,28 +372,14 @@ struct DesktopRun : ::testing::Test {
   testing::ScratchFolder folder;
 
   void CopyIssue() {
-    for (const char* file : {"VELMORAX.DAT", "vmx97_1.mod", "vmx97_2.mod"}) {
+    for (const char* file : {"VELMORAX.DAT", archive::kFirstTune, archive::kSecondTune}) {
       fs::copy(fs::path(VELMORAX_READER_ISSUE) / file, folder.Path(), fs::copy_options::overwrite_existing);
     }
   }
   std::unique_ptr<Background> Start(const Desktop& desktop, std::vector<std::string> environment = {}) {
-    environment.insert(
-        environment.end(),
-        {"DISPLAY=" + desktop.Display(), "VELMORAX_VIDEO=sdl", "XDG_CONFIG_HOME=" + folder.Path().string(),
-         // The window system's libraries keep what they allocate until the process ends.
-         "ASAN_OPTIONS=detect_leaks=0"});
-    return std::make_unique<Background>(std::vector<std::string>{VELMORAX_READER}, environment, folder.Path(),
-                                        testing::Outputs{.errors = folder.Path() / "errors.txt"});
-  }
-  // The magazine's own window (a message box has no class of its own).
-  static std::string Window(const Desktop& desktop, Background& reader) {
-    std::string window;
-    WaitUntil([&] {
-      window = Output(desktop.Shell() + "xdotool search --class '^velmorax$' 2>/dev/null");
-      window = window.substr(0, window.find('\n'));
-      return !window.empty() || !reader.Running();
-    });
-    return window;
+    environment.push_back("XDG_CONFIG_HOME=" + folder.Path().string());
+    return StartInAWindow(desktop, folder.Path(), {}, environment,
+                          testing::Outputs{.errors = folder.Path() / "errors.txt"});
   }
   // Keys one at a time, each given time to be read.
   static void Keys(const Desktop& desktop, const std::string& window, std::initializer_list<const char*> keys) {
@@ -433,7 +427,7 @@ TEST_F(DesktopRun, WithoutASoundOutputTheMagazineIsReadToTheEnd) {
     fs::remove("VELMORAX.CFG");
     if (c.saved) testing::WriteFile("SOUND.CFG", *c.saved);
     auto reader = Start(desktop, {kNoSoundDriver});
-    const std::string window = Window(desktop, *reader);
+    const std::string window = MagazineWindow(desktop, *reader);
     ASSERT_FALSE(window.empty()) << "no window appeared";
     if (c.setUpScreen) Keys(desktop, window, {"Return", "Return", "Return", "Return", "Return", "Return"});
     // The title, the menu, its first article, back, and out.
@@ -456,7 +450,7 @@ TEST_F(DesktopRun, AStartUpErrorIsShownInAMessageBox) {
   Desktop desktop(folder.Path(), true);
   if (!desktop.Missing().empty()) GTEST_SKIP() << desktop.Missing();
   auto reader = Start(desktop, {kNoSoundDriver});  // an empty folder: no archive
-  const std::string window = Window(desktop, *reader);
+  const std::string window = MagazineWindow(desktop, *reader);
   ASSERT_FALSE(window.empty()) << "no window appeared";
   std::string box;
   ASSERT_TRUE(WaitUntil([&] {
@@ -478,7 +472,7 @@ TEST_F(DesktopRun, TheWindowOpensWhereItWasLeftAndStaysReadable) {
   std::vector<std::pair<int, int>> places;
   for (int start = 1; start <= 5; ++start) {
     auto reader = Start(desktop, {"VELMORAX_AUDIO=none", "VELMORAX_SCALE=1"});
-    const std::string window = Window(desktop, *reader);
+    const std::string window = MagazineWindow(desktop, *reader);
     ASSERT_FALSE(window.empty()) << "no window appeared at start " << start;
     ::usleep(500'000);  // the window manager has framed it
     const Geometry g = GeometryOf(desktop, window);

@@ -115,7 +115,8 @@ TestStore OpenStore(const driver::ArchiveSettings& archive, Mode mode, const std
 // A stored file's bytes, read through the store as the magazine reads it.
 std::vector<std::uint8_t> ReadWholeStoredFile(archive::Store& store, const std::string& name);
 
-// Runs the whole magazine; returns the exit code, the console text in *console.
+// Runs the whole magazine; returns its exit code, a ProgramExit's included.
+// What it prints goes to standard output, for CapturedStdout to read.
 int RunToEnd(platform::Platform& pc, const std::vector<std::string>& arguments, const driver::ArchiveSettings& archive);
 
 // A console that captures what the program prints.
