@@ -14,6 +14,7 @@
 namespace vmx::music {
 namespace {
 
+using platform::sound::Kit;
 using platform::sound::kOk;
 using platform::sound::ModulePlayer;
 using platform::sound::SoundKit;
@@ -37,7 +38,7 @@ void Check(SoundKit& kit, int code) {
 
 void SetUpSound(platform::Platform& pc, Music& music) {
   if (!music.soundEnabled) return;
-  SoundKit& kit = pc.Sound();
+  SoundKit& kit = Kit(pc);
   kit.SetDefaults();
   bool configured = false;
   Check(kit, kit.FileExists(kSoundSettingsFile, configured));
@@ -63,7 +64,7 @@ bool StartTune(platform::Platform& pc, Music& music, const String255& fileName) 
   if (!tune) return false;
   if (!music.soundEnabled) return false;
 
-  SoundKit& kit = pc.Sound();
+  SoundKit& kit = Kit(pc);
   const std::string name(fileName.View());
   std::uint8_t* probe = nullptr;
   Check(kit, kit.AllocateMemory(platform::sound::kProbeBytes, probe));
@@ -111,7 +112,7 @@ bool StartTune(platform::Platform& pc, Music& music, const String255& fileName) 
 
 void StopTune(platform::Platform& pc, Music& music) {
   if (!music.musicPlaying || !music.soundEnabled) return;
-  SoundKit& kit = pc.Sound();
+  SoundKit& kit = Kit(pc);
   kit.StopModule(music.module);
   kit.FreeModule(music.module);
   kit.Close();
@@ -119,7 +120,7 @@ void StopTune(platform::Platform& pc, Music& music) {
 
 void SetMusicVolume(platform::Platform& pc, Music& music, std::uint8_t volume) {
   if (!music.musicPlaying || !music.soundEnabled) return;
-  Check(pc.Sound(), music.player->SetMasterVolume(volume));
+  Check(Kit(pc), music.player->SetMasterVolume(volume));
 }
 
 }  // namespace vmx::music

@@ -8,7 +8,6 @@
 #include "common/program_exit.h"
 #include "platform/close_signal.h"
 #include "platform/frame.h"
-#include "platform/sound/sound_kit.h"
 #include "platform/text_colours.h"
 
 namespace vmx::platform {
@@ -27,8 +26,8 @@ Platform::Platform(const Settings& settings, std::unique_ptr<Backend> backend)
       xms_(settings.xmsLargestFreeKb, memory_) {
   text_.fill(kBlankCell);
   ResetDac();
-  std::unique_ptr<sound::AudioSink> sink = backend_->TakeAudioSink();
-  sound_ = std::make_unique<sound::SoundKit>(*this, sink ? std::move(sink) : sound::MakeHostlessSink(settings_));
+  audio_ = backend_->TakeAudioSink();
+  if (!audio_) audio_ = sound::MakeHostlessSink(settings_);
 }
 
 Platform::~Platform() = default;
@@ -194,7 +193,7 @@ void Platform::ConsoleEndLine() {
 
 void Platform::Polled(bool found) {
   backend_->Poll(*this, found);
-  sound_->ClockMoved();
+  audio_->ClockAt(NowMs());
   if (CloseSignalled()) closeRequested_ = true;
   if (closeRequested_) throw CloseRequested{};
 }
@@ -228,7 +227,7 @@ void Platform::PressKey(BiosKey key) {
 
 void Platform::Delay(std::uint32_t ms) {
   backend_->Delay(*this, ms);
-  sound_->ClockMoved();
+  audio_->ClockAt(NowMs());
 }
 
 // --- mouse

@@ -56,9 +56,14 @@ struct MouseStatus {
 };
 
 class Platform;
-namespace sound {
-class SoundKit;
-}
+
+// A driver the program loads that stays resident for the run, as the sound
+// kit's does: the PC keeps it, and lets it go before its own devices. The
+// driver's own code makes it and finds it again (see sound::Kit).
+class ResidentDriver {
+ public:
+  virtual ~ResidentDriver() = default;
+};
 
 // Polls in a row that find a key waiting which the program never reads
 // (it holds on until a mouse button is let go, say): after this many the
@@ -222,8 +227,11 @@ class Platform {
   ConventionalMemory& Memory() { return memory_; }
   XmsDriver& Xms() { return xms_; }
 
-  // --- The sound kit, with the output the settings chose
-  sound::SoundKit& Sound() { return *sound_; }
+  // --- The sound output the settings chose, whose time follows the PC's clock
+  sound::AudioSink& Audio() { return *audio_; }
+  // --- The resident driver, if one was loaded
+  ResidentDriver* Resident() { return resident_.get(); }
+  void LoadResident(std::unique_ptr<ResidentDriver> driver) { resident_ = std::move(driver); }
 
   // --- DOS break checking: the magazine switches it off for the whole run.
   void SetBreakChecking(bool on) { breakChecking_ = on; }
@@ -287,8 +295,10 @@ class Platform {
   std::function<std::string()> copyText_;
   std::string clipboard_;
 
-  // Last, so it goes first: its device stops before the backend does.
-  std::unique_ptr<sound::SoundKit> sound_;
+  // Last, so that they go first: the driver stops the device before the
+  // device goes, and the device before the backend does.
+  std::unique_ptr<sound::AudioSink> audio_;
+  std::unique_ptr<ResidentDriver> resident_;
 };
 
 // The backend the settings ask for. Errors (an unreadable script) throw ProgramExit.

@@ -166,7 +166,7 @@ class Faults : public ::testing::Test {
     settings.video = platform::VideoBackend::kHeadless;
     settings.audio = platform::AudioOutput::kNone;
     platform::Platform pc(settings, std::make_unique<StagedBackend>(std::move(events), std::move(hooks)));
-    pc.Sound().KeepLog();
+    platform::sound::Kit(pc).KeepLog();
     const driver::ArchiveSettings archive{archive::IssueDirectory(), archive::kBaseOffset, archive::kArchiveKey};
     Run run;
     run.console = testing::CapturedStdout([&] {
@@ -177,7 +177,7 @@ class Faults : public ::testing::Test {
         run.diagnostic = e.diagnostic;
       }
     });
-    for (const auto& call : pc.Sound().Log()) run.kitCalls.push_back(call.call);
+    for (const auto& call : platform::sound::Kit(pc).Log()) run.kitCalls.push_back(call.call);
     return run;
   }
   Run Play(const std::string& script, std::vector<std::string> arguments = {"nosound"},

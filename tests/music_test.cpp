@@ -155,10 +155,10 @@ struct MusicFixture : ::testing::Test {
       pc = std::make_unique<platform::Platform>(
           settings, std::make_unique<platform::HeadlessBackend>(platform::ParseScript(script), fs::current_path()));
     }
-    pc->Sound().KeepLog();
+    platform::sound::Kit(*pc).KeepLog();
     Run run;
     run.console = testing::CapturedStdout([&] { run.code = testing::RunToEnd(*pc, arguments, archive); });
-    run.log = pc->Sound().Log();
+    run.log = platform::sound::Kit(*pc).Log();
     pc.reset();  // the WAV file is finished as the platform goes
     return run;
   }
@@ -325,13 +325,13 @@ SilentRun RunOnASilentHost(const std::string& script, const driver::ArchiveSetti
   platform::Settings settings;
   settings.video = platform::VideoBackend::kHeadless;
   platform::Platform pc(settings, std::move(backend));
-  pc.Sound().KeepLog();
+  platform::sound::Kit(pc).KeepLog();
   std::ostringstream errors;
   std::streambuf* before = std::cerr.rdbuf(errors.rdbuf());
   testing::CapturedStdout([&] { run.code = testing::RunToEnd(pc, {}, archive); });
   std::cerr.rdbuf(before);
   run.errors = errors.str();
-  for (const auto& l : pc.Sound().Log()) run.calls.push_back(l.call);
+  for (const auto& l : platform::sound::Kit(pc).Log()) run.calls.push_back(l.call);
   return run;
 }
 
@@ -462,7 +462,7 @@ TEST_F(MusicFixture, ATuneThatIsNoModuleEndsTheProgramInTextMode) {
     EXPECT_EQ(code, 0) << c.what;
     EXPECT_TRUE(console.ends_with("\n" + c.line + "\n")) << c.what << ": " << console;
     EXPECT_EQ(pc->Mode(), platform::VideoMode::kText) << c.what;
-    EXPECT_FALSE(pc->Sound().Started()) << c.what;
+    EXPECT_FALSE(platform::sound::Kit(*pc).Started()) << c.what;
     EXPECT_FALSE(fs::exists("VELMORAX.CFG")) << c.what << ": nothing of the shut-down ran";
   }
 }
@@ -570,7 +570,7 @@ TEST(ModuleFormats, EachPlayerKnowsItsOwnSignature) {
   }
   // Asked in this order, S3M first: a header with both signatures is an S3M.
   auto pc = testing::MakePc();
-  const auto players = pc->Sound().Players();
+  const auto players = platform::sound::Kit(*pc).Players();
   ASSERT_EQ(players.size(), 2u);
   std::vector<std::uint8_t> both(platform::sound::kProbeBytes, 0);
   std::memcpy(&both[44], "SCRM", 4);

@@ -88,9 +88,8 @@ TEST(SdlSound, TunesAndVolumeChangeWhileTheDeviceMixes) {
   // real device does, without a sound card.
   const testing::ScopedVariable driver("SDL_AUDIODRIVER", "dummy");
   auto pc = testing::MakePc();
-  auto watched = std::make_unique<WatchedSink>(platform::MakeSdlAudioSink());
-  WatchedSink& sink = *watched;
-  sound::SoundKit kit(*pc, std::move(watched));
+  WatchedSink sink(platform::MakeSdlAudioSink());
+  sound::SoundKit kit(*pc, sink);
   sound::ModulePlayer& modPlayer = *kit.Players()[1];
   for (int round = 0; round < 2; ++round) {
     for (const char* tune : {"vmx97_1.mod", "vmx97_2.mod"}) {

@@ -137,7 +137,7 @@ int ModulePlayer::SetMasterVolume(std::uint8_t volume) {
 
 // --- kit
 
-SoundKit::SoundKit(Platform& pc, std::unique_ptr<AudioSink> sink) : pc_(pc), sink_(std::move(sink)) {}
+SoundKit::SoundKit(Platform& pc, AudioSink& sink) : pc_(pc), sink_(sink) {}
 
 SoundKit::~SoundKit() {
   // The last of the run goes into a sink that follows the clock; a device
@@ -158,9 +158,9 @@ int SoundKit::FileExists(const char* name, bool& exists) const {
 
 int SoundKit::ConfigurationScreen() {
   KitSettings chosen = settings_;
-  const std::vector<std::string> outputs = sink_->DeviceNames();
+  const std::vector<std::string> outputs = sink_.DeviceNames();
   // A host that names no output and cannot open its default one offers "No sound" first.
-  const bool silentHost = outputs.empty() && !sink_->DefaultOpens();
+  const bool silentHost = outputs.empty() && !sink_.DefaultOpens();
   if (!RunConfigurationScreen(pc_, outputs, silentHost, chosen)) return 0;
   settings_ = chosen;
   return 1;
@@ -187,7 +187,7 @@ int SoundKit::LoadConfiguration(const char* name) {
     std::vector<std::uint8_t> bytes(kSettingsFileBytes + 1);
     try {
       bytes.resize(file->Read(bytes));
-      settings_ = SettingsFromFile(bytes, sink_->DeviceNames().size(), problem);
+      settings_ = SettingsFromFile(bytes, sink_.DeviceNames().size(), problem);
     } catch (const ProgramExit&) {
       settings_ = KitSettings{};
       problem = "cannot be read";
@@ -249,7 +249,7 @@ int SoundKit::Start() {
     const DeviceRequest request{settings_.device == kDetectDevice ? -1 : settings_.device - 1, settings_.mixingRate,
                                 (settings_.outputMode & kMode16Bit) != 0, (settings_.outputMode & kModeStereo) != 0};
     deviceProblem_.clear();
-    rate_ = sink_->Open(request, mixer_, &deviceProblem_);
+    rate_ = sink_.Open(request, mixer_, &deviceProblem_);
     if (rate_ == 0) return kDeviceFailed;
     deviceOpen_ = true;
   }
@@ -281,9 +281,9 @@ void SoundKit::PlayModule(ModuleHandle module, int effectChannels) {
   if (!started_) Fail(kNotStarted, {});
   TakeFromMixer();
   if (!module->module->Start(rate_)) Fail(kDeviceFailed, "cannot mix at " + std::to_string(rate_) + " Hz");
-  sink_->Lock();
+  sink_.Lock();
   mixer_.Attach(*module->module, rate_, module->player->MasterVolume());
-  sink_->Unlock();
+  sink_.Unlock();
   playing_ = module;
 }
 
@@ -308,19 +308,19 @@ void SoundKit::Close() {
   if (!deviceOpen_) return;
   deviceOpen_ = false;
   std::string reason;
-  if (!sink_->Close(&reason)) Exit(kCloseErrorPrefix, kDeviceFailed, reason);
+  if (!sink_.Close(&reason)) Exit(kCloseErrorPrefix, kDeviceFailed, reason);
 }
 
-void SoundKit::ClockMoved() { sink_->ClockAt(pc_.NowMs()); }
+void SoundKit::ClockMoved() { sink_.ClockAt(pc_.NowMs()); }
 
 // --- inside
 
 void SoundKit::PlayerVolume(const ModulePlayer& player, std::uint8_t volume) {
   Calling("volume " + std::to_string(volume));
   if (playing_ == nullptr || playing_->player != &player) return;
-  sink_->Lock();
+  sink_.Lock();
   mixer_.SetLevel(volume);
-  sink_->Unlock();
+  sink_.Unlock();
 }
 
 void SoundKit::Calling(std::string call) {
@@ -335,9 +335,9 @@ bool SoundKit::Holds(ModuleHandle module) const {
 
 void SoundKit::TakeFromMixer() {
   if (playing_ == nullptr) return;
-  sink_->Lock();
+  sink_.Lock();
   mixer_.Detach();
-  sink_->Unlock();
+  sink_.Unlock();
   playing_ = nullptr;
 }
 
@@ -346,7 +346,7 @@ void SoundKit::ShutDown() {
   if (deviceOpen_) {
     deviceOpen_ = false;
     std::string ignored;
-    sink_->Close(&ignored);
+    sink_.Close(&ignored);
   }
   started_ = false;
   modules_.clear();
@@ -364,6 +364,14 @@ void SoundKit::Exit(std::string_view prefix, int code, const std::string& detail
   pc_.ConsoleWrite({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
   pc_.ConsoleEndLine();
   throw ProgramExit{kExitNormal, detail};
+}
+
+SoundKit& Kit(Platform& pc) {
+  if (auto* kit = dynamic_cast<SoundKit*>(pc.Resident())) return *kit;
+  auto kit = std::make_unique<SoundKit>(pc, pc.Audio());
+  SoundKit& loaded = *kit;
+  pc.LoadResident(std::move(kit));
+  return loaded;
 }
 
 }  // namespace vmx::platform::sound

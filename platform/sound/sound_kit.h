@@ -18,12 +18,9 @@
 
 #include "platform/audio_sink.h"
 #include "platform/dos_file.h"
+#include "platform/platform.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/module_format.h"
-
-namespace vmx::platform {
-class Platform;
-}
 
 namespace vmx::platform::sound {
 
@@ -98,9 +95,11 @@ class ModulePlayer {
   std::uint8_t volume_ = kFullLevel;
 };
 
-class SoundKit {
+// The kit's driver stays resident in the PC for the run, over the PC's
+// sound output; a kit of one's own may drive another output.
+class SoundKit : public ResidentDriver {
  public:
-  SoundKit(Platform& pc, std::unique_ptr<AudioSink> sink);
+  SoundKit(Platform& pc, AudioSink& sink);
   ~SoundKit();
   SoundKit(const SoundKit&) = delete;
   SoundKit& operator=(const SoundKit&) = delete;
@@ -171,7 +170,7 @@ class SoundKit {
   [[noreturn]] void Exit(std::string_view prefix, int code, const std::string& detail);
 
   Platform& pc_;
-  std::unique_ptr<AudioSink> sink_;
+  AudioSink& sink_;
   KitSettings settings_;
   ModulePlayer s3m_{*this, "Scream Tracker 3", &IsS3mHeader};
   ModulePlayer mod_{*this, "ProTracker", &IsModHeader};
@@ -191,5 +190,8 @@ class SoundKit {
   bool logging_ = false;
   std::vector<LoggedCall> log_;
 };
+
+// The PC's own kit, loaded over its sound output the first time it is asked for.
+SoundKit& Kit(Platform& pc);
 
 }  // namespace vmx::platform::sound
