@@ -33,7 +33,7 @@ bool LengthARunLeaves(std::uint64_t size, const ArchiveIdentity& built) {
   const std::uint64_t end = BuiltLength(built);
   if (!WrittenAtRunTime(last.name)) return size == end;
   const std::uint64_t cut = std::uint64_t{built.baseOffset} + last.offset + kSearchSlotKept;
-  return size >= (last.name == "SEARCH.TXT" ? std::min(cut, end) : end);
+  return size >= (last.name == kSearchPage ? std::min(cut, end) : end);
 }
 
 std::optional<std::string> FirstMismatch(platform::DosFile& file, const ArchiveIdentity& built) {

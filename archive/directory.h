@@ -45,9 +45,25 @@ ShortString<3> NameType(const ShortString<N>& name) {
   return type;
 }
 
+// The stored files the reader opens by their own names.
+inline constexpr char kMenuPage[] = "FOMENU.TXT";  // the first page, and where F goes
+inline constexpr char kHelpPage[] = "PROGRAM.TXT";
+inline constexpr char kBookmarkPage[] = "BOOKMARK.TXT";
+inline constexpr char kSearchPage[] = "SEARCH.TXT";  // the results, always the last entry
+inline constexpr char kTitlePicture[] = "ORBFACE.PCX";
+inline constexpr char kBackground[] = "MENUKEP.PCX";
+inline constexpr char kExitBox[] = "KILEP.PCX";
+// A text the search passes over by name, though no issue of ours stores it.
+inline constexpr char kExitPage[] = "KILEP.TXT";
+// No entries, but names the reader goes by beside them: the target that
+// means the way out, and the two tunes, which lie beside the archive.
+inline constexpr char kExitTarget[] = "_EXIT";
+inline constexpr char kFirstTune[] = "vmx97_1.mod";
+inline constexpr char kSecondTune[] = "vmx97_2.mod";
+
 // The two pages the reader writes while it runs, the bookmarks and the
 // search results: their stored bytes are only a slot.
-inline bool WrittenAtRunTime(const Name12& name) { return name == "BOOKMARK.TXT" || name == "SEARCH.TXT"; }
+inline bool WrittenAtRunTime(const Name12& name) { return name == kBookmarkPage || name == kSearchPage; }
 
 // Letters a to z become capitals; every other byte stays.
 template <std::size_t N>

@@ -62,7 +62,7 @@ void ExportArticle(Store& store, const Name12& name) {
 void ExportAllArticles(Store& store) {
   for (std::size_t i = 1; i <= store.directory.Count(); ++i) {
     const DirectoryEntry& e = store.directory[i];
-    if (NameType(e.name) == "TXT" && !(e.name == "BOOKMARK.TXT")) ExportArticle(store, e.name);
+    if (NameType(e.name) == "TXT" && !(e.name == kBookmarkPage)) ExportArticle(store, e.name);
   }
 }
 

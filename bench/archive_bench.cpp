@@ -49,15 +49,15 @@ struct BenchIssue {
   explicit BenchIssue(std::size_t megabytes) {
     const std::size_t total = megabytes * 1024 * 1024;
     const auto title = testing::Image(640, 480, [](int x, int y) { return std::uint8_t((x / 8 + y / 8) % 200); });
-    std::vector<tools::StoredFile> files{testing::Page("FOMENU.TXT", "Főmenü\nElső sor\n"),
-                                         testing::Picture("ORBFACE.PCX", title),
-                                         testing::Picture("MENUKEP.PCX", title)};
+    std::vector<tools::StoredFile> files{testing::Page(vmx::archive::kMenuPage, "Főmenü\nElső sor\n"),
+                                         testing::Picture(vmx::archive::kTitlePicture, title),
+                                         testing::Picture(vmx::archive::kBackground, title)};
     std::size_t used = 0;
     for (const auto& f : files) used += f.bytes.size();
     std::vector<std::uint8_t> filler(total - used - 20);
     for (std::size_t i = 0; i < filler.size(); ++i) filler[i] = static_cast<std::uint8_t>(i * 7);
     files.push_back(testing::Raw("FILLER.DAT", filler));
-    files.push_back(testing::Page("SEARCH.TXT", "Keresés\n"));
+    files.push_back(testing::Page(vmx::archive::kSearchPage, "Keresés\n"));
     archive = testing::WriteArchive(files);
     bytes = fs::file_size(folder.Path() / driver::kArchiveFile);
   }
@@ -291,7 +291,7 @@ void StartUpTitleDecode(benchmark::State& state) {
   graphics::Graphics& g = t.magazine->g;
   graphics::SetGraphicsMode(g.screen);
   for (auto _ : state) {
-    graphics::ShowFullScreenPicture(g, t.store(), Name12("ORBFACE.PCX"), false);
+    graphics::ShowFullScreenPicture(g, t.store(), Name12(vmx::archive::kTitlePicture), false);
     benchmark::DoNotOptimize(t.pc->VideoMemory()[307199]);
   }
 }

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "archive/directory.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/module_format.h"
@@ -38,7 +39,7 @@ const fs::path kTunes = VELMORAX_TUNES;
 constexpr int kRate = 44100;
 constexpr int kSecondsMixed = 60;
 constexpr std::size_t kBlockFrames = vmx::platform::kSdlAudioBufferFrames;
-const char* const kTuneNames[] = {"vmx97_1.mod", "vmx97_2.mod"};
+const char* const kTuneNames[] = {vmx::archive::kFirstTune, vmx::archive::kSecondTune};
 
 std::vector<std::uint8_t> ReadTune(int index) {
   std::ifstream in(kTunes / kTuneNames[index], std::ios::binary);

@@ -94,7 +94,7 @@ void BM_SearchSampleIssue(benchmark::State& state) {
   viewer::Viewer& v = Sample().v();
   std::int64_t bytes = 0;
   for (const auto& e : v.store.directory.entries) {
-    if (archive::NameType(e.name) == "TXT" && !(e.name == "SEARCH.TXT")) bytes += e.size;
+    if (archive::NameType(e.name) == "TXT" && !(e.name == vmx::archive::kSearchPage)) bytes += e.size;
   }
   for (auto _ : state) viewer::SearchArticles(v, ShortString<viewer::kLongestWord>("plazma"));
   state.SetBytesProcessed(state.iterations() * bytes);
@@ -132,7 +132,7 @@ struct SearchIssue {
     const std::uint32_t pages = files.front().pageCount;
     expectedResults = static_cast<std::uint32_t>(articles) *
                       static_cast<std::uint32_t>(dense ? std::min<std::size_t>((lines + 17) / 18, pages) : 1);
-    files.push_back(testing::Page("SEARCH.TXT", "S\n"));
+    files.push_back(testing::Page(vmx::archive::kSearchPage, "S\n"));
     for (const auto& f : files) textBytes += static_cast<std::int64_t>(f.bytes.size());
     archive = testing::WriteArchive(files);
     // The same bytes, plain, for grep.
@@ -164,7 +164,8 @@ std::uint32_t ResultLinesStored(archive::Store& store) {
   std::uint32_t lineEnds = 0;
   // A page cut short has too few line ends to pass.
   archive::ReadStoredFileInBlocks(
-      store, archive::FindEntry(store.directory, Name12("SEARCH.TXT")), [&](std::span<const std::uint8_t> block) {
+      store, archive::FindEntry(store.directory, Name12(vmx::archive::kSearchPage)),
+      [&](std::span<const std::uint8_t> block) {
         lineEnds += static_cast<std::uint32_t>(std::count(block.begin(), block.end(), std::uint8_t{10}));
       });
   return lineEnds < 3 ? 0 : lineEnds - 3;
@@ -178,7 +179,7 @@ void Search(benchmark::State& state, testing::Mode mode, bool dense) {
   for (auto _ : state) viewer::SearchArticles(t.magazine->viewer, ShortString<viewer::kLongestWord>("keresett"));
   const std::uint32_t results = ResultLinesStored(t.store());
   const archive::DirectoryEntry& page =
-      t.store().directory[archive::FindEntry(t.store().directory, Name12("SEARCH.TXT"))];
+      t.store().directory[archive::FindEntry(t.store().directory, Name12(vmx::archive::kSearchPage))];
   state.counters["results"] = results;
   state.counters["pages"] = page.pageCount;
   // The page count covers the heading, the empty line and every result.

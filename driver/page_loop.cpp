@@ -17,14 +17,14 @@ void TakeFromHistory(Magazine& m) {
 }  // namespace
 
 void PageLoop(Magazine& m) {
-  while (!(m.currentName == "_EXIT")) {
+  while (!(m.currentName == archive::kExitTarget)) {
     const ShortString<3> type = archive::NameType(m.currentName);
     if (type == "TXT") {
       m.nextName = viewer::ViewPage(m.viewer, m.currentName, m.pageNumber, m.selectedLink);
     } else if (type == "PCX") {
       graphics::HidePointer(m.g.screen, m.g.pointer);
       graphics::ShowFullScreenPicture(m.g, m.store, Name12(m.currentName), true);
-      graphics::ShowFullScreenPicture(m.g, m.store, Name12("MENUKEP.PCX"), false);
+      graphics::ShowFullScreenPicture(m.g, m.store, Name12(archive::kBackground), false);
       viewer::ClearBodyCells(m.viewer.page);
       TakeFromHistory(m);
       graphics::ShowPointer(m.g.screen, m.g.pointer);
@@ -32,7 +32,7 @@ void PageLoop(Magazine& m) {
       archive::ExtractStoredFile(m.store, Name12(m.currentName));
       TakeFromHistory(m);
     }
-    if (m.nextName == "_EXIT" && !graphics::ConfirmExit(m.g, m.store)) TakeFromHistory(m);
+    if (m.nextName == archive::kExitTarget && !graphics::ConfirmExit(m.g, m.store)) TakeFromHistory(m);
     m.currentName = m.nextName;
     archive::UpperCaseName(m.currentName);
   }

@@ -13,7 +13,7 @@ constexpr std::uint32_t kFadeStepMs = 15;
 }  // namespace
 
 void ShutDown(Magazine& m) {
-  const std::size_t search = archive::FindEntry(m.store.directory, Name12("SEARCH.TXT"));
+  const std::size_t search = archive::FindEntry(m.store.directory, Name12(archive::kSearchPage));
   if (m.music.musicPlaying) {
     for (int v = m.music.musicVolume; v >= 1; --v) {
       music::SetMusicVolume(m.pc, m.music, static_cast<std::uint8_t>(v));

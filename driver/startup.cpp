@@ -98,18 +98,18 @@ void StartUp(Magazine& m, const std::vector<std::string>& arguments, const Archi
   graphics::SetGraphicsMode(m.g.screen);
   graphics::SetTextGrey(m.g.ui, m.viewer.settings.TextGrey());
   m.g.pointer.mousePresent = graphics::MouseReset(m.pc);
-  graphics::ShowFullScreenPicture(m.g, m.store, Name12("ORBFACE.PCX"), true);
-  graphics::ShowFullScreenPicture(m.g, m.store, Name12("MENUKEP.PCX"), false);
-  m.music.musicPlaying = music::StartTune(m.pc, m.music, String255("vmx97_1.mod"));
+  graphics::ShowFullScreenPicture(m.g, m.store, Name12(archive::kTitlePicture), true);
+  graphics::ShowFullScreenPicture(m.g, m.store, Name12(archive::kBackground), false);
+  m.music.musicPlaying = music::StartTune(m.pc, m.music, String255(archive::kFirstTune));
   m.music.musicVolume = music::kFullVolume;
   music::SetMusicVolume(m.pc, m.music, music::kFullVolume);
 
   m.viewer.history.depth = 0;
-  m.currentName = String255("FOMENU.TXT");
+  m.currentName = String255(archive::kMenuPage);
   m.pageNumber = 0;
   m.selectedLink = 0;
   archive::UpperCaseName(m.currentName);
-  if (m.g.pointer.mousePresent) graphics::MouseSetRange(m.pc, 1, 1, 620, 460);
+  if (m.g.pointer.mousePresent) graphics::MouseSetReaderRange(m.pc);
   graphics::ShowPointer(m.g.screen, m.g.pointer);
 }
 

@@ -1,21 +1,14 @@
 #include "graphics/buttons.h"
 
 #include <optional>
-#include <string_view>
 
 #include "archive/directory.h"
 #include "graphics/pcx.h"
 #include "graphics/pointer.h"
-#include "graphics/screen_area.h"
 
 namespace vmx::graphics {
 namespace {
 
-constexpr std::string_view kExitBox = "KILEP.PCX";
-constexpr std::uint16_t kExitBoxX = 200;
-constexpr std::uint16_t kExitBoxY = 200;
-constexpr ScreenArea kYesArea = {345, 215, 370, 245};
-constexpr ScreenArea kNoArea = {380, 215, 400, 245};
 constexpr std::uint8_t kYes = 'I';  // igen
 constexpr std::uint8_t kNo = 'N';
 constexpr std::uint8_t kArrow = 1;
@@ -38,7 +31,7 @@ void TrackPointer(Graphics& g) {
 }  // namespace
 
 void ShowButton(Graphics& g, archive::Store& store, Button button, bool pressed) {
-  const ButtonLooks& looks = kButtons[static_cast<std::size_t>(button)];
+  const ButtonLooks& looks = LooksOf(button);
   bool& shownPressed = g.buttonPressed[static_cast<std::size_t>(button)];
   HidePointer(g.screen, g.pointer);
   if (pressed && !shownPressed) DrawLook(g, store, looks.pressed);
@@ -50,7 +43,7 @@ void ShowButton(Graphics& g, archive::Store& store, Button button, bool pressed)
 bool ConfirmExit(Graphics& g, archive::Store& store) {
   platform::Platform& pc = g.Pc();
   HidePointer(g.screen, g.pointer);
-  DrawPicture(g, store, Name12(kExitBox), kExitBoxX, kExitBoxY);
+  DrawPicture(g, store, Name12(archive::kExitBox), kExitBoxX, kExitBoxY);
   ShowPointer(g.screen, g.pointer);
 
   std::optional<std::uint8_t> answer;

@@ -30,6 +30,11 @@ std::uint16_t MouseY(platform::Platform& pc);
 void MouseSetPosition(platform::Platform& pc, std::uint16_t x, std::uint16_t y);
 void MouseSetRange(platform::Platform& pc, std::uint16_t xMin, std::uint16_t yMin, std::uint16_t xMax,
                    std::uint16_t yMax);
+// Where the reader lets the pointer go: short of the right and bottom edges,
+// so that the whole arrow stays on the screen.
+inline constexpr std::uint16_t kPointerRight = 620;
+inline constexpr std::uint16_t kPointerBottom = 460;
+inline void MouseSetReaderRange(platform::Platform& pc) { MouseSetRange(pc, 1, 1, kPointerRight, kPointerBottom); }
 
 void ShowPointer(Screen& screen, Pointer& pointer);
 void HidePointer(Screen& screen, Pointer& pointer);

@@ -426,13 +426,13 @@ TEST_F(ExportFixture, AFullDiskStopsTheProgramAndLeavesNoShortFile) {
 
 TEST_F(ExportFixture, EveryArticleButTheBookmarkPage) {
   const auto archive = testing::WriteArchive({testing::Page("A.TXT", "A\n1"),
-                                              testing::Raw("BOOKMARK.TXT", std::vector<std::uint8_t>(1177, 32)),
-                                              testing::Raw("P.PCX", {1}), testing::Page("SEARCH.TXT", "S\n3")});
+                                              testing::Raw(kBookmarkPage, std::vector<std::uint8_t>(1177, 32)),
+                                              testing::Raw("P.PCX", {1}), testing::Page(kSearchPage, "S\n3")});
   testing::TestStore t = testing::OpenStore(archive, Mode::kSmall);
   ExportAllArticles(t.store());
   EXPECT_EQ(Exported("A.TXT"), "1");
-  EXPECT_EQ(Exported("SEARCH.TXT"), "3");
-  EXPECT_FALSE(fs::exists("BOOKMARK.TXT"));
+  EXPECT_EQ(Exported(kSearchPage), "3");
+  EXPECT_FALSE(fs::exists(kBookmarkPage));
   EXPECT_FALSE(fs::exists("P.PCX"));
 }
 
@@ -440,10 +440,9 @@ TEST_F(ExportFixture, EveryArticleButTheBookmarkPage) {
 // another issue's, a cut one and one with a changed page.
 TEST(ArchiveCheck, TheLengthAndTheFrontsChecksumsTellAnotherArchive) {
   testing::ScratchFolder folder;
-  const std::vector<tools::StoredFile> files = {testing::Page("FOMENU.TXT", "Menü\nsor\n"),
-                                                testing::Raw("BIG.PCX", Pattern(kCheckedFrontBytes, 3)),
-                                                testing::Raw("BOOKMARK.TXT", std::vector<std::uint8_t>(1200, 26)),
-                                                testing::Page("SEARCH.TXT", "Keresés\nsemmi\n")};
+  const std::vector<tools::StoredFile> files = {
+      testing::Page(kMenuPage, "Menü\nsor\n"), testing::Raw("BIG.PCX", Pattern(kCheckedFrontBytes, 3)),
+      testing::Raw(kBookmarkPage, std::vector<std::uint8_t>(1200, 26)), testing::Page(kSearchPage, "Keresés\nsemmi\n")};
   const tools::BuiltIssue issue = tools::Assemble(files, tools::Rules::kArchive);
   std::vector<std::uint32_t> checksums;
   for (const DirectoryEntry& e : issue.directory.entries) {
@@ -497,13 +496,13 @@ TEST(ArchiveCheck, AGeneratedPageAtTheEndMayGrowAndTheSearchPageBeCut) {
     std::vector<bool> known;  // for each length above
   };
   const Case cases[] = {
-      {"SEARCH.TXT", {false, false, true, true, true, true, true}},
-      {"BOOKMARK.TXT", {false, false, false, false, true, true, true}},
+      {kSearchPage, {false, false, true, true, true, true, true}},
+      {kBookmarkPage, {false, false, false, false, true, true, true}},
       {"LAST.PCX", {false, false, false, false, true, false, false}},
   };
   for (const Case& c : cases) {
     const tools::BuiltIssue issue = tools::Assemble(
-        {testing::Page("FOMENU.TXT", "Menü\nsor\n"), testing::Raw(c.last, std::vector<std::uint8_t>(kLastSize, 26))},
+        {testing::Page(kMenuPage, "Menü\nsor\n"), testing::Raw(c.last, std::vector<std::uint8_t>(kLastSize, 26))},
         tools::Rules::kArchive);
     const std::vector<std::uint8_t> built = tools::ScrambledArchive(issue, 2, testing::kTestKey);
     for (std::size_t i = 0; i < std::size(fromLastStart); ++i) {

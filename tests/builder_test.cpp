@@ -348,14 +348,15 @@ constexpr const char* kButtonNames[] = {"BACK", "MENU", "BAL", "JOBB", "SAVE", "
 
 TEST(Directory, AnIssueHasTheReadersEntriesAndTheSampleItsComposition) {
   std::vector<StoredFile> whole;
-  for (const char* name : {"FOMENU.TXT", "PROGRAM.TXT", "MENUKEP.PCX", "KILEP.PCX", "ORBFACE.PCX"}) {
+  for (const char* name :
+       {archive::kMenuPage, archive::kHelpPage, archive::kBackground, archive::kExitBox, archive::kTitlePicture}) {
     whole.push_back({name, {1}, std::uint16_t(std::string(name).ends_with("TXT") ? 1 : 0)});
   }
   for (const char* button : kButtonNames) {
     for (const char* look : {"B_", "K_"}) whole.push_back({std::string(look) + button + ".PCX", {1}, 0});
   }
-  whole.push_back({"BOOKMARK.TXT", std::vector<std::uint8_t>(10000, 26), 0});
-  whole.push_back({"SEARCH.TXT", {1}, 0});
+  whole.push_back({archive::kBookmarkPage, std::vector<std::uint8_t>(10000, 26), 0});
+  whole.push_back({archive::kSearchPage, {1}, 0});
   EXPECT_EQ(RefusalOf([&] { Assemble(whole, Rules::kGeneral); }), "");
   EXPECT_EQ(RefusalOf([&] { Assemble(whole, Rules::kIssue); }),
             "issue: the issue has 57 entries, not 21 (that is the sample issue's composition: an issue of your own "
@@ -560,7 +561,7 @@ TEST(Preview, APageLooksAsTheReaderShowsIt) {
   const driver::ArchiveSettings archive{issue.Directory(), 0, testing::kTestKey};
   testing::CapturedStdout([&] { EXPECT_EQ(testing::RunToEnd(*pc, {"nosound"}, archive), 250); });
 
-  DrawPreview(issue, "FOMENU.TXT", 1, "menu-preview.png");
+  DrawPreview(issue, archive::kMenuPage, 1, "menu-preview.png");
   DrawPreview(issue, "A.TXT", 2, "article-preview.png");
   for (const std::string shot : {"menu", "article"}) {
     EXPECT_TRUE(testing::SamePicture(shot + ".png", shot + "-preview.png")) << shot;

@@ -177,8 +177,9 @@ TEST_F(DriverFixture, ExtendedMemoryNeedsMoreThanTheRequirement) {
 TEST_F(DriverFixture, TheProgressLineCountsDotsPerDotUnit) {
   // 300000 bytes in one entry: 292 KB, a dot unit of 9; ten full reads of 29
   // KB give 3 dots each, and the eleventh read is empty.
-  archive = testing::WriteArchive({testing::Raw("BIG.DAT", std::vector<std::uint8_t>(300000, 1)),
-                                   testing::Page(archive::kMenuPage, "F\n"), testing::Page(archive::kSearchPage, "S\n")});
+  archive =
+      testing::WriteArchive({testing::Raw("BIG.DAT", std::vector<std::uint8_t>(300000, 1)),
+                             testing::Page(archive::kMenuPage, "F\n"), testing::Page(archive::kSearchPage, "S\n")});
   const Run run = RunWith(kLeave);
   EXPECT_NE(run.console.find("  pUMPIN' uP dA sTUFF 2 xMS: [" + std::string(30, '.') + "] dONE \n"), std::string::npos)
       << run.console;

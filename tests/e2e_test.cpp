@@ -105,7 +105,7 @@ TEST_F(Reading, APageWithoutLinksKeepsTheLinkNumberItWasGiven) {
   };
   for (const Slot s : {Slot{1, 1, 1}, {2, 2, 1}, {3, 1, 0}}) {
     const viewer::BookmarkRecord b = settings.Bookmark(s.slot);
-    EXPECT_EQ(b.name, "PROGRAM.TXT") << s.slot;
+    EXPECT_EQ(b.name, archive::kHelpPage) << s.slot;
     EXPECT_EQ(b.page, s.page) << s.slot;
     EXPECT_EQ(b.link, s.link) << s.slot;
   }
@@ -119,12 +119,12 @@ TEST_F(Reading, KimentSavesEveryArticleWithItsPictures) {
   const auto& d = archive::IssueDirectory();
   for (const auto& e : d.entries) {
     const std::string name(e.name.View());
-    const bool article = name.ends_with(".TXT") && name != "BOOKMARK.TXT";
+    const bool article = name.ends_with(".TXT") && name != archive::kBookmarkPage;
     if (article) {
       EXPECT_TRUE(written.contains(name)) << name;
     }
   }
-  EXPECT_FALSE(written.contains("BOOKMARK.TXT"));
+  EXPECT_FALSE(written.contains(archive::kBookmarkPage));
   for (const char* picture : {"LOGO.PCX", "FLOPPY.PCX", "PORTRE.PCX", "HANGKART.PCX", "CHIP.PCX", "SZAMGEP.PCX"}) {
     EXPECT_TRUE(written.contains(picture)) << picture;
   }

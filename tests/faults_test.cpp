@@ -136,7 +136,7 @@ class Faults : public ::testing::Test {
   // in slot 5 from an earlier run, and the sound set up before.
   void SetUp() override {
     for (const auto& left : fs::directory_iterator(folder.Path())) fs::remove_all(left.path());
-    for (const char* file : {"VELMORAX.DAT", "vmx97_1.mod", "vmx97_2.mod"}) {
+    for (const char* file : {"VELMORAX.DAT", archive::kFirstTune, archive::kSecondTune}) {
       fs::copy_file(kBuiltIssue / file, file, fs::copy_options::overwrite_existing);
     }
     viewer::SettingsRecord settings = viewer::DefaultSettings();
@@ -202,7 +202,7 @@ class Faults : public ::testing::Test {
         EXPECT_TRUE(testing::StoredFilesIntact(now)) << what << ": a stored file changed";
         break;
       case ArchiveAfter::kCut:
-        EXPECT_EQ(now.size(), SlotStart("SEARCH.TXT") + 2u) << what;
+        EXPECT_EQ(now.size(), SlotStart(archive::kSearchPage) + 2u) << what;
         EXPECT_TRUE(testing::StoredFilesIntact(now)) << what << ": a stored file changed";
         break;
     }
@@ -261,7 +261,7 @@ TEST_F(Faults, ADiskThatFillsUpStopsWithTheErrorAndKeepsEverythingWhole) {
        ArchiveAfter::kUnchanged},
       {"an attachment's link", false, kLiterature, 1000, "key Enter\n", "NOVELLA.ZIP: write: File too large",
        "NOVELLA.ZIP", ArchiveAfter::kUnchanged},
-      {"the bookmark page in small memory", true, kMenu, SlotStart("BOOKMARK.TXT") + 40, "key `\n",
+      {"the bookmark page in small memory", true, kMenu, SlotStart(archive::kBookmarkPage) + 40, "key `\n",
        "VELMORAX.DAT: write: File too large", nullptr, ArchiveAfter::kSlotsOnly},
       {"a search in small memory", true, kMenu, archiveEnd, "key k\ntype zene\nkey Enter\n",
        "VELMORAX.DAT: write: File too large", nullptr, ArchiveAfter::kSlotsOnly},
@@ -393,7 +393,7 @@ TEST_F(Faults, AnArchiveCutOrSwappedUnderASmallMemoryRunNeitherCrashesNorHangs) 
   const Case cases[] = {
       {"cut to nothing", [] { fs::resize_file(kArchive, 0); }, false},
       {"cut in the middle of the gallery", [] { fs::resize_file(kArchive, 1'000'000); }, false},
-      {"cut inside the bookmark slot", [] { fs::resize_file(kArchive, SlotStart("BOOKMARK.TXT") + 5); }, false},
+      {"cut inside the bookmark slot", [] { fs::resize_file(kArchive, SlotStart(archive::kBookmarkPage) + 5); }, false},
       {"overwritten in place with noise",
        [&] {
          std::fstream f(kArchive, std::ios::binary | std::ios::in | std::ios::out);
@@ -418,7 +418,7 @@ TEST_F(Faults, AnArchiveCutOrSwappedUnderASmallMemoryRunNeitherCrashesNorHangs) 
       EXPECT_TRUE(now == noise) << c.what << ": the new archive was written to";
     } else {
       // The end of a small-memory run cuts the file where it always does.
-      EXPECT_EQ(now.size(), SlotStart("SEARCH.TXT") + 2u) << c.what;
+      EXPECT_EQ(now.size(), SlotStart(archive::kSearchPage) + 2u) << c.what;
     }
   }
 }
@@ -486,7 +486,7 @@ TEST_F(Faults, MissingAndBrokenTunesEndAsTheSoundKitSays) {
   const std::string kitError = "MIDAS Error: Unexpected end of file\n";
   const Case cases[] = {
       {"the first tune missing",
-       [] { fs::remove("vmx97_1.mod"); },
+       [] { fs::remove(archive::kFirstTune); },
        {},
        f6,
        Banner() + "\n\n",
@@ -494,8 +494,8 @@ TEST_F(Faults, MissingAndBrokenTunesEndAsTheSoundKitSays) {
        {"load vmx97_2.mod"}},
       {"both tunes missing",
        [] {
-         fs::remove("vmx97_1.mod");
-         fs::remove("vmx97_2.mod");
+         fs::remove(archive::kFirstTune);
+         fs::remove(archive::kSecondTune);
        },
        {},
        f6,
@@ -504,32 +504,32 @@ TEST_F(Faults, MissingAndBrokenTunesEndAsTheSoundKitSays) {
        {}},
       {"the first tune a folder",
        [] {
-         fs::remove("vmx97_1.mod");
-         fs::create_directory("vmx97_1.mod");
+         fs::remove(archive::kFirstTune);
+         fs::create_directory(archive::kFirstTune);
        },
        {},
        f6,
        Banner() + "\n\n",
        SettingsAfter::kSaved,
        {"load vmx97_2.mod"}},
-      {"the first tune empty", empty("vmx97_1.mod"), {}, f6, kitError, SettingsAfter::kUnchanged, {}},
+      {"the first tune empty", empty(archive::kFirstTune), {}, f6, kitError, SettingsAfter::kUnchanged, {}},
       // A kit error ends the run without the settings, so the bookmark of this run goes with it.
       {"the second tune empty",
-       empty("vmx97_2.mod"),
+       empty(archive::kSecondTune),
        {},
        f6,
        kitError,
        SettingsAfter::kUnchanged,
        {"load vmx97_1.mod"}},
       {"the second tune shorter than its header",
-       [] { WriteFile("vmx97_2.mod", Bytes(100, 7)); },
+       [] { WriteFile(archive::kSecondTune, Bytes(100, 7)); },
        {},
        f6,
        kitError,
        SettingsAfter::kUnchanged,
        {"load vmx97_1.mod"}},
       {"the second tune of no known format",
-       [] { WriteFile("vmx97_2.mod", Bytes(2000, 0)); },
+       [] { WriteFile(archive::kSecondTune, Bytes(2000, 0)); },
        {},
        f6,
        " Unknown Module Format Error!\n",
@@ -537,8 +537,8 @@ TEST_F(Faults, MissingAndBrokenTunesEndAsTheSoundKitSays) {
        {"load vmx97_1.mod"}},
       {"empty tunes without sound",
        [] {
-         WriteFile("vmx97_1.mod", {});
-         WriteFile("vmx97_2.mod", {});
+         WriteFile(archive::kFirstTune, {});
+         WriteFile(archive::kSecondTune, {});
        },
        {"nosound"},
        f6,
@@ -694,7 +694,16 @@ TEST_F(Faults, WhatIsNoRegularFileIsNotOpened) {
        Banner() + "\n\n",
        false,
        {"load vmx97_1.mod", "load vmx97_2.mod"}},
-      {"the first tune a pipe", "vmx97_1.mod", true, {}, f6, 0, "", Banner() + "\n\n", false, {"load vmx97_2.mod"}},
+      {"the first tune a pipe",
+       archive::kFirstTune,
+       true,
+       {},
+       f6,
+       0,
+       "",
+       Banner() + "\n\n",
+       false,
+       {"load vmx97_2.mod"}},
       {"the archive a pipe",
        kArchive,
        true,
@@ -832,7 +841,8 @@ TEST_F(Faults, ASmallMemoryRunKilledAfterASearchLeavesAnArchiveTheNextRunKnows) 
 // The small-memory exit only ever shortens the archive: one cut short or
 // emptied while the magazine read it keeps the length it has.
 TEST_F(Faults, ASmallMemoryExitNeverGrowsAShortArchive) {
-  const std::uint32_t lengths[] = {0, 1'000'000, SlotStart("BOOKMARK.TXT") + 5, SlotStart("SEARCH.TXT") + 1};
+  const std::uint32_t lengths[] = {0, 1'000'000, SlotStart(archive::kBookmarkPage) + 5,
+                                   SlotStart(archive::kSearchPage) + 1};
   for (const std::uint32_t length : lengths) {
     SetUp();
     const Run run =

@@ -81,7 +81,7 @@ class Rig {
   // As the magazine has it once the menu is up.
   void StartMouse() {
     g().pointer.mousePresent = MouseReset(pc());
-    MouseSetRange(pc(), 1, 1, 620, 460);
+    MouseSetReaderRange(pc());
   }
 
  private:
@@ -828,62 +828,76 @@ TEST(Pictures, RandomBytesNeverCrash) {
 
 // ---------------------------------------------------------------- buttons
 
-struct ButtonCase {
-  Button button;
-  const char* pressedName;
-  std::uint16_t px, py;
-  const char* releasedName;
-  std::uint16_t rx, ry;
-};
-const ButtonCase kButtonCases[] = {
-    {Button::kBack, "B_BACK.PCX", 110, 417, "K_BACK.PCX", 114, 418},
-    {Button::kMenu, "B_MENU.PCX", 195, 450, "K_MENU.PCX", 196, 451},
-    {Button::kLeft, "B_BAL.PCX", 5, 424, "K_BAL.PCX", 9, 423},
-    {Button::kRight, "B_JOBB.PCX", 54, 426, "K_JOBB.PCX", 57, 427},
-    {Button::kSave, "B_SAVE.PCX", 472, 420, "K_SAVE.PCX", 474, 419},
-    {Button::kDos, "B_DOS.PCX", 559, 444, "K_DOS.PCX", 560, 445},
-    {Button::kHelp, "B_HELP.PCX", 284, 419, "K_HELP.PCX", 284, 419},
-};
+constexpr Button kEveryButton[] = {Button::kBack, Button::kMenu, Button::kLeft, Button::kRight,
+                                   Button::kSave, Button::kDos,  Button::kHelp};
 
 std::uint8_t Solid200(int, int) { return 200; }
 std::uint8_t Solid201(int, int) { return 201; }
 
 std::vector<tools::StoredFile> ButtonPictures() {
   std::vector<tools::StoredFile> files;
-  for (const ButtonCase& b : kButtonCases) {
-    files.push_back(testing::Picture(b.pressedName, testing::Image(6, 4, Solid200)));
-    files.push_back(testing::Picture(b.releasedName, testing::Image(6, 4, Solid201)));
+  for (const ButtonLooks& looks : kButtons) {
+    files.push_back(testing::Picture(std::string(looks.pressed.picture), testing::Image(6, 4, Solid200)));
+    files.push_back(testing::Picture(std::string(looks.released.picture), testing::Image(6, 4, Solid201)));
   }
   return files;
 }
 
 TEST(Buttons, EachLookIsDrawnAtItsPlaceAndOnlyWhenItChanges) {
   Rig rig(ButtonPictures());
-  for (const ButtonCase& b : kButtonCases) {
+  for (const Button button : kEveryButton) {
+    const Look& pressed = LooksOf(button).pressed;
+    const Look& released = LooksOf(button).released;
     Graphics& g = rig.g();
-    const auto marked = [&](std::uint16_t x, std::uint16_t y) { return rig.pc().VideoMemory()[Offset(x, y)]; };
+    const auto marked = [&](const Look& look, int dx, int dy) {
+      return rig.pc().VideoMemory()[Offset(look.x + dx, look.y + dy)];
+    };
     FillScreen(rig.pc());
     const auto background = Snapshot(rig.pc());
-    ShowButton(g, rig.store(), b.button, false);  // released already: nothing to draw
-    EXPECT_TRUE(SameMemory(Snapshot(rig.pc()), background)) << b.releasedName;
+    ShowButton(g, rig.store(), button, false);  // released already: nothing to draw
+    EXPECT_TRUE(SameMemory(Snapshot(rig.pc()), background)) << released.picture;
 
-    ShowButton(g, rig.store(), b.button, true);
-    EXPECT_TRUE(ButtonPressed(g, b.button));
-    EXPECT_EQ(marked(b.px, b.py), 200) << b.pressedName;
-    EXPECT_EQ(marked(b.px + 5, b.py + 3), 200) << b.pressedName;
+    ShowButton(g, rig.store(), button, true);
+    EXPECT_TRUE(ButtonPressed(g, button));
+    EXPECT_EQ(marked(pressed, 0, 0), 200) << pressed.picture;
+    EXPECT_EQ(marked(pressed, 5, 3), 200) << pressed.picture;
     // The background is drawn over the button; a second press must not draw it again.
     FillScreen(rig.pc());
     const auto repainted = Snapshot(rig.pc());
-    ShowButton(g, rig.store(), b.button, true);
-    EXPECT_TRUE(SameMemory(Snapshot(rig.pc()), repainted)) << b.pressedName;
+    ShowButton(g, rig.store(), button, true);
+    EXPECT_TRUE(SameMemory(Snapshot(rig.pc()), repainted)) << pressed.picture;
 
-    ShowButton(g, rig.store(), b.button, false);
-    EXPECT_FALSE(ButtonPressed(g, b.button));
-    EXPECT_EQ(marked(b.rx, b.ry), 201) << b.releasedName;
-    EXPECT_EQ(marked(b.rx + 5, b.ry + 3), 201) << b.releasedName;
-    const auto released = Snapshot(rig.pc());
-    ShowButton(g, rig.store(), b.button, false);
-    EXPECT_TRUE(SameMemory(Snapshot(rig.pc()), released)) << b.releasedName;
+    ShowButton(g, rig.store(), button, false);
+    EXPECT_FALSE(ButtonPressed(g, button));
+    EXPECT_EQ(marked(released, 0, 0), 201) << released.picture;
+    EXPECT_EQ(marked(released, 5, 3), 201) << released.picture;
+    const auto releasedScreen = Snapshot(rig.pc());
+    ShowButton(g, rig.store(), button, false);
+    EXPECT_TRUE(SameMemory(Snapshot(rig.pc()), releasedScreen)) << released.picture;
+  }
+}
+
+TEST(Buttons, SomeLooksSitWhereTheMagazineHasThem) {
+  // One pair apart in both directions, one apart the other way, one look in
+  // the other's place; the golden screens show the rest.
+  struct Case {
+    Button button;
+    int px, py, rx, ry;
+  };
+  const Case cases[] = {
+      {Button::kBack, 110, 417, 114, 418}, {Button::kLeft, 5, 424, 9, 423}, {Button::kHelp, 284, 419, 284, 419}};
+  Rig rig(ButtonPictures());
+  // The look's colour at its corner and neither to the left nor above it.
+  const auto cornerAt = [&](int x, int y, std::uint8_t colour) {
+    const auto video = rig.pc().VideoMemory();
+    return video[Offset(x, y)] == colour && video[Offset(x - 1, y)] != colour && video[Offset(x, y - 1)] != colour;
+  };
+  for (const Case& c : cases) {
+    std::ranges::fill(rig.pc().VideoMemory(), std::uint8_t{0});
+    ShowButton(rig.g(), rig.store(), c.button, true);
+    EXPECT_TRUE(cornerAt(c.px, c.py, 200)) << LooksOf(c.button).pressed.picture;
+    ShowButton(rig.g(), rig.store(), c.button, false);
+    EXPECT_TRUE(cornerAt(c.rx, c.ry, 201)) << LooksOf(c.button).released.picture;
   }
 }
 
@@ -912,7 +926,7 @@ struct ExitRun {
 
 // Every script ends with a key that answers, then two spare lines.
 ExitRun RunExitBox(const std::string& script, bool mouse = true, void (*before)(Platform&) = nullptr) {
-  Rig rig({testing::Picture("KILEP.PCX", testing::Image(220, 60, BoxColour))}, Mode::kExtended,
+  Rig rig({testing::Picture(archive::kExitBox, testing::Image(220, 60, BoxColour))}, Mode::kExtended,
           script + "wait 1\nwait 1\n");
   if (mouse) rig.StartMouse();
   if (before != nullptr) before(rig.pc());

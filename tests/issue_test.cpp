@@ -74,7 +74,7 @@ TEST(Issue, OnlyAPageAfterTheFirstWindowIsLongerThanAWindow) {
   VELMORAX_NEEDS_SAMPLE_ISSUE();
   bool longLater = false;
   for (const auto& e : IssueDirectory().entries) {
-    if (Type(e) != "TXT" || e.name == "BOOKMARK.TXT") continue;
+    if (Type(e) != "TXT" || e.name == archive::kBookmarkPage) continue;
     if (e.offset < 30000) {
       EXPECT_LE(e.size, 30000u) << e.name.View();
     }
@@ -132,7 +132,7 @@ TEST(Issue, EveryLinkAndMarkerNamesAStoredFileAndEveryGalleryItemIsReachable) {
   const auto& d = IssueDirectory();
   std::set<std::string> linked;
   for (const auto& e : d.entries) {
-    if (Type(e) != "TXT" || e.name == "BOOKMARK.TXT" || e.name == "SEARCH.TXT") continue;
+    if (Type(e) != "TXT" || e.name == archive::kBookmarkPage || e.name == archive::kSearchPage) continue;
     const std::vector<std::uint8_t> page = Stored(std::string(e.name.View()));
     for (bool links : {true, false}) {
       for (const std::string& name : NamesIn(page, links)) {
@@ -143,8 +143,9 @@ TEST(Issue, EveryLinkAndMarkerNamesAStoredFileAndEveryGalleryItemIsReachable) {
   }
   for (const auto& e : d.entries) {
     const std::string name(e.name.View());
-    const bool interface = name.starts_with("B_") || name.starts_with("K_") || name == "MENUKEP.PCX" ||
-                           name == "KILEP.PCX" || name == "ORBFACE.PCX" || name == "FOMENU.TXT" || name == "SEARCH.TXT";
+    const bool interface = name.starts_with("B_") || name.starts_with("K_") || name == archive::kBackground ||
+                           name == archive::kExitBox || name == archive::kTitlePicture || name == archive::kMenuPage ||
+                           name == archive::kSearchPage;
     if (!interface) {
       EXPECT_TRUE(linked.contains(name)) << name << " is reached from no page";
     }
@@ -160,6 +161,7 @@ std::pair<int, int> PictureSize(const std::string& name) {
 TEST(Issue, EachButtonsTwoLooksEndAtTheSameCornerOnTheScreen) {
   // A button pressed in sinks towards its lower right corner, so both looks
   // end there; a look that ended elsewhere would leave the other's edge behind.
+  // The corner is the click area's, which the art generator cuts the looks to.
   for (const graphics::ButtonLooks& button : graphics::kButtons) {
     SCOPED_TRACE(std::string(button.released.picture));
     std::pair<int, int> corners[2];
@@ -171,6 +173,8 @@ TEST(Issue, EachButtonsTwoLooksEndAtTheSameCornerOnTheScreen) {
       EXPECT_LT(corners[i].second, 480) << look.picture;
     }
     EXPECT_EQ(corners[0], corners[1]) << "the pressed look ends elsewhere than the released one";
+    const std::pair<int, int> areaCorner{button.area.right, button.area.bottom};
+    EXPECT_EQ(corners[1], areaCorner) << "the looks end elsewhere than the click area";
   }
 }
 

@@ -113,11 +113,11 @@ struct MusicFixture : ::testing::Test {
   driver::ArchiveSettings archive;
 
   void SetUp() override {
-    archive =
-        testing::WriteArchive({testing::Page("FOMENU.TXT", "Főmenü\nElső sor\n"), testing::Raw("ORBFACE.PCX", {}),
-                               testing::Raw("MENUKEP.PCX", {}), testing::Page("SEARCH.TXT", "Keresés\nmég semmi\n")});
+    archive = testing::WriteArchive({testing::Page(archive::kMenuPage, "Főmenü\nElső sor\n"),
+                                     testing::Raw(archive::kTitlePicture, {}), testing::Raw(archive::kBackground, {}),
+                                     testing::Page(archive::kSearchPage, "Keresés\nmég semmi\n")});
   }
-  void CopyTunes(std::initializer_list<const char*> tunes = {"vmx97_1.mod", "vmx97_2.mod"}) {
+  void CopyTunes(std::initializer_list<const char*> tunes = {archive::kFirstTune, archive::kSecondTune}) {
     for (const char* tune : tunes) {
       ASSERT_TRUE(fs::exists(kTunes / tune)) << kTunes / tune << " is made by the build";
       fs::copy_file(kTunes / tune, tune, fs::copy_options::overwrite_existing);
@@ -240,47 +240,52 @@ TEST_F(MusicFixture, TheTunesAndTheVolumeFollowTheKeys) {
   Calls downToZero;
   for (int v = 63; v >= 0; --v) downToZero.push_back("volume " + std::to_string(v));
   const Case cases[] = {
-      {"NOSOUND touches nothing", {"vmx97_1.mod", "vmx97_2.mod"}, {"nosound"}, "key F5\nkey F6\nkey +\nkey -\n", {}},
+      {"NOSOUND touches nothing",
+       {archive::kFirstTune, archive::kSecondTune},
+       {"nosound"},
+       "key F5\nkey F6\nkey +\nkey -\n",
+       {}},
       {"the first tune missing, F6 starts the second",
-       {"vmx97_2.mod"},
+       {archive::kSecondTune},
        {},
        "key F6\n",
-       Join({Starts("vmx97_2.mod"), fullAfterStart, Fade(64), kStops})},
+       Join({Starts(archive::kSecondTune), fullAfterStart, Fade(64), kStops})},
       {"F6 with the second missing leaves silence",
-       {"vmx97_1.mod"},
+       {archive::kFirstTune},
        {},
        "key F6\n",
-       Join({Starts("vmx97_1.mod"), fullAfterStart, kStops})},
+       Join({Starts(archive::kFirstTune), fullAfterStart, kStops})},
       {"F5 restarts the first tune",
-       {"vmx97_1.mod", "vmx97_2.mod"},
+       {archive::kFirstTune, archive::kSecondTune},
        {},
        "key F5\n",
-       Join({Starts("vmx97_1.mod"), fullAfterStart, kStops, Starts("vmx97_1.mod"), fullAfterStart, Fade(64), kStops})},
+       Join({Starts(archive::kFirstTune), fullAfterStart, kStops, Starts(archive::kFirstTune), fullAfterStart, Fade(64),
+             kStops})},
       {"+ at 64 sets 64 again",
-       {"vmx97_1.mod"},
+       {archive::kFirstTune},
        {},
        "key +\n",
-       Join({Starts("vmx97_1.mod"), fullAfterStart, {"volume 64"}, Fade(64), kStops})},
+       Join({Starts(archive::kFirstTune), fullAfterStart, {"volume 64"}, Fade(64), kStops})},
       {"- at 0 sets 0 again, and there is no fade",
-       {"vmx97_1.mod"},
+       {archive::kFirstTune},
        {},
        Repeat("key -\n", 65),
-       Join({Starts("vmx97_1.mod"), fullAfterStart, downToZero, {"volume 0"}, kStops})},
+       Join({Starts(archive::kFirstTune), fullAfterStart, downToZero, {"volume 0"}, kStops})},
       {"a switch keeps the volume",
-       {"vmx97_1.mod", "vmx97_2.mod"},
+       {archive::kFirstTune, archive::kSecondTune},
        {},
        "key -\nkey -\nkey F6\n",
-       Join({Starts("vmx97_1.mod"),
+       Join({Starts(archive::kFirstTune),
              fullAfterStart,
              {"volume 63", "volume 62"},
              kStops,
-             Starts("vmx97_2.mod"),
+             Starts(archive::kSecondTune),
              {"volume 62"},
              Fade(62),
              kStops})},
   };
   for (const Case& c : cases) {
-    for (const char* tune : {"vmx97_1.mod", "vmx97_2.mod"}) fs::remove(tune);
+    for (const char* tune : {archive::kFirstTune, archive::kSecondTune}) fs::remove(tune);
     CopyTunes(c.tunes);
     if (c.arguments.empty())
       Configured();
@@ -455,7 +460,7 @@ TEST_F(MusicFixture, ATuneThatIsNoModuleEndsTheProgramInTextMode) {
   };
   Configured();
   for (const Case& c : cases) {
-    WriteFile("vmx97_1.mod", c.tune);
+    WriteFile(archive::kFirstTune, c.tune);
     auto pc = testing::MakePc(kLeave);
     int code = -1;
     const std::string console = testing::CapturedStdout([&] { code = testing::RunToEnd(*pc, {}, archive); });
@@ -490,8 +495,8 @@ TEST_F(MusicFixture, TheWavFileHoldsTheFirstTuneThenTheSecondThenTheFade) {
 
   // Silence until the first tune starts, then each tune from its beginning at full level.
   EXPECT_EQ(Rms(wav, 0, first), 0);
-  const auto tune1 = Reference("vmx97_1.mod", second - first);
-  const auto tune2 = Reference("vmx97_2.mod", end - second);
+  const auto tune1 = Reference(archive::kFirstTune, second - first);
+  const auto tune2 = Reference(archive::kSecondTune, end - second);
   EXPECT_EQ(Mismatches(wav, tune1, first + ramp, second, first, 64), 0);
   EXPECT_EQ(Mismatches(wav, tune2, second + ramp, fade, second, 64), 0);
   EXPECT_GT(Rms(wav, first, second), 1000);

@@ -80,7 +80,7 @@ bool MixedBeyond(const WatchedSink& sink, long from, long more) {
 
 TEST(SdlSound, TunesAndVolumeChangeWhileTheDeviceMixes) {
   testing::ScratchFolder folder;
-  for (const char* tune : {"vmx97_1.mod", "vmx97_2.mod"}) {
+  for (const char* tune : {archive::kFirstTune, archive::kSecondTune}) {
     ASSERT_TRUE(fs::exists(fs::path(VELMORAX_TUNES) / tune)) << "the build makes " << tune;
     fs::copy_file(fs::path(VELMORAX_TUNES) / tune, tune);
   }
@@ -92,7 +92,7 @@ TEST(SdlSound, TunesAndVolumeChangeWhileTheDeviceMixes) {
   sound::SoundKit kit(*pc, sink);
   sound::ModulePlayer& modPlayer = *kit.Players()[1];
   for (int round = 0; round < 2; ++round) {
-    for (const char* tune : {"vmx97_1.mod", "vmx97_2.mod"}) {
+    for (const char* tune : {archive::kFirstTune, archive::kSecondTune}) {
       SCOPED_TRACE(tune);
       kit.Start();
       const sound::ModuleHandle module = kit.LoadModule(tune, modPlayer, nullptr);

@@ -273,11 +273,11 @@ bool SameShot(const std::string& a, const std::string& b) { return Shot(a + ".pn
 TEST_F(MagazineFixture, F10AndEscBringBackTheSamePageAndHistory) {
   const tools::IndexedImage black = testing::Image(640, 480, [](int, int) -> std::uint8_t { return 0; });
   const driver::ArchiveSettings archive = testing::WriteArchive({
-      testing::Page("FOMENU.TXT", "Főmenü\n∩'CIKK.TXT'A cikk∩∩\n"),
-      testing::Picture("ORBFACE.PCX", black),
-      testing::Picture("MENUKEP.PCX", black),
+      testing::Page(archive::kMenuPage, "Főmenü\n∩'CIKK.TXT'A cikk∩∩\n"),
+      testing::Picture(archive::kTitlePicture, black),
+      testing::Picture(archive::kBackground, black),
       testing::Page("CIKK.TXT", "Cikk\n∩'FOMENU.TXT'Vissza a menübe∩∩\n"),
-      testing::Page("SEARCH.TXT", "Keresés\nmég semmi\n"),
+      testing::Page(archive::kSearchPage, "Keresés\nmég semmi\n"),
   });
   const std::string script =
       "key Enter\n"  // the title picture

@@ -137,7 +137,7 @@ enum class Scene { kTitle, kPage, kExitBox, kPicture, kDos };
 Scene SceneOf(const driver::Magazine& m) {
   if (m.pc.Mode() == platform::VideoMode::kText) return Scene::kDos;
   if (m.currentName.Empty()) return Scene::kTitle;
-  if (m.nextName == "_EXIT") return Scene::kExitBox;
+  if (m.nextName == archive::kExitTarget) return Scene::kExitBox;
   if (archive::NameType(m.currentName) == "PCX") return Scene::kPicture;
   return Scene::kPage;
 }
@@ -407,7 +407,7 @@ class RandomReader : public platform::Backend {
       case Scene::kPicture: {
         // The picture in the mode of its size, in its own colours.
         const tools::IndexedImage& picture =
-            Art(scene == Scene::kTitle ? "ORBFACE.PCX" : std::string(m.currentName.View()));
+            Art(scene == Scene::kTitle ? archive::kTitlePicture : std::string(m.currentName.View()));
         const bool lowRes = picture.width == 320 && picture.height == 200;
         if (mode != (lowRes ? platform::VideoMode::kLowRes320x200 : platform::VideoMode::kVesa640x480)) {
           Fault("a picture in the wrong mode");
@@ -439,7 +439,7 @@ class RandomReader : public platform::Backend {
 
   // The background's colours, with the interface colours over them.
   void CheckPalette(const platform::Platform& pc, const driver::Magazine& m) {
-    const auto& palette = Art("MENUKEP.PCX").palette;
+    const auto& palette = Art(archive::kBackground).palette;
     const auto& dac = pc.Dac();
     for (int i = 0; i < 256; ++i) {
       platform::Rgb6 want{static_cast<std::uint8_t>(palette[i * 3] / 4),
@@ -486,10 +486,10 @@ class RandomReader : public platform::Backend {
       const std::string name(it->name.View());
       if (own.contains(name)) paint(Art(name), it->x, it->y);
     }
-    if (exitBox) paint(Art("KILEP.PCX"), 200, 200);
+    if (exitBox) paint(Art(archive::kExitBox), 200, 200);
 
     const graphics::Pointer& pointer = m.g.pointer;
-    const std::uint8_t* background = Art("MENUKEP.PCX").pixels.data();
+    const std::uint8_t* background = Art(archive::kBackground).pixels.data();
     const std::uint8_t* video = pc.VideoMemory().data();
     struct Region {
       int x1, x2, y1, y2;
@@ -540,7 +540,7 @@ class Soak : public ::testing::TestWithParam<Plan> {};
 TEST_P(Soak, AHundredThousandStepsOfARandomReader) {
   const Plan plan = GetParam();
   testing::ScratchFolder folder;
-  for (const char* file : {"VELMORAX.DAT", "vmx97_1.mod", "vmx97_2.mod"}) {
+  for (const char* file : {"VELMORAX.DAT", archive::kFirstTune, archive::kSecondTune}) {
     fs::copy_file(kBuiltIssue / file, file, fs::copy_options::overwrite_existing);
   }
   if (plan.sound) {

@@ -160,16 +160,16 @@ struct BookmarkFixture : ::testing::TestWithParam<Mode> {
   testing::TestStore t;
   Viewer* v = nullptr;
   void SetUp() override {
-    tools::StoredFile slot = testing::Page("BOOKMARK.TXT", "B\n");
+    tools::StoredFile slot = testing::Page(archive::kBookmarkPage, "B\n");
     slot.bytes.resize(10000, 26);
     t = testing::OpenStore(
-        testing::WriteArchive({testing::Page("A.TXT", "Cikk\nx\n"), slot, testing::Page("SEARCH.TXT", "S\n")}),
+        testing::WriteArchive({testing::Page("A.TXT", "Cikk\nx\n"), slot, testing::Page(archive::kSearchPage, "S\n")}),
         GetParam());
     v = &t.magazine->viewer;
     v->settings = DefaultSettings();
   }
   std::string Page() {
-    const std::vector<std::uint8_t> bytes = testing::ReadWholeStoredFile(t.store(), "BOOKMARK.TXT");
+    const std::vector<std::uint8_t> bytes = testing::ReadWholeStoredFile(t.store(), archive::kBookmarkPage);
     return {bytes.begin(), bytes.end()};
   }
 };
@@ -230,10 +230,10 @@ TEST_P(BookmarkFixture, FollowingASlot) {
 // typed search word) stays in the settings as it came, and shows as "?" on
 // the bookmark page, whose later slots stay links.
 TEST_P(BookmarkFixture, AnEscapeByteInATitleIsNoMarkupOnTheBookmarkPage) {
-  tools::StoredFile slot = testing::Page("BOOKMARK.TXT", "B\n");
+  tools::StoredFile slot = testing::Page(archive::kBookmarkPage, "B\n");
   slot.bytes.resize(10000, 26);
   t = testing::OpenStore(testing::WriteArchive({testing::Page("A.TXT", "Cikk ∩\"kep.pcx\"\nx\n"), slot,
-                                                testing::Page("SEARCH.TXT", "S\n")}),
+                                                testing::Page(archive::kSearchPage, "S\n")}),
                          GetParam());
   v = &t.magazine->viewer;
   v->settings = DefaultSettings();
@@ -248,7 +248,7 @@ TEST_P(BookmarkFixture, AnEscapeByteInATitleIsNoMarkupOnTheBookmarkPage) {
   EXPECT_NE(page.find("Cikk ?\"kep.pcx\""), std::string::npos);
   EXPECT_NE(page.find("'Keres\x82s: ?'A.TXT,   1. OLDAL\xEF\xEF\r\n"), std::string::npos);
 
-  ASSERT_TRUE(OpenStoredTextFile(v->View(), String255("BOOKMARK.TXT"), 1));
+  ASSERT_TRUE(OpenStoredTextFile(v->View(), String255(archive::kBookmarkPage), 1));
   DrawPage(v->View());
   ASSERT_EQ(v->page.linkCount, 3);
   EXPECT_EQ(v->page.links[2].target, "A.TXT");

@@ -35,17 +35,17 @@ struct SearchFixture : ::testing::TestWithParam<Mode> {
   Viewer* v = nullptr;
 
   void Open(std::vector<tools::StoredFile> files) {
-    files.push_back(testing::Page("SEARCH.TXT", "Keresés\nmég semmi AAB\n"));
+    files.push_back(testing::Page(archive::kSearchPage, "Keresés\nmég semmi AAB\n"));
     t = testing::OpenStore(testing::WriteArchive(files), GetParam());
     v = &t.magazine->viewer;
   }
   std::string Search(const std::string& word) {
     ShortString<kLongestWord> w(Cp(word));
     SearchArticles(*v, w);
-    return StoredText(t.store(), "SEARCH.TXT");
+    return StoredText(t.store(), archive::kSearchPage);
   }
   const archive::DirectoryEntry& Results() {
-    return t.store().directory[archive::FindEntry(t.store().directory, Name12("SEARCH.TXT"))];
+    return t.store().directory[archive::FindEntry(t.store().directory, Name12(archive::kSearchPage))];
   }
   // The lines after the heading and the empty line: one a page with hits.
   std::vector<std::string> ResultLines(const std::string& page) {
@@ -92,7 +92,7 @@ TEST_P(SearchFixture, AnEscapeByteInTheWordIsNoMarkupInTheHeading) {
     EXPECT_EQ(std::count(heading.begin(), heading.end(), '\xEF'), 2) << word;
     EXPECT_NE(heading.find("?" + Cp(word).substr(1)), std::string::npos) << word;
 
-    ASSERT_TRUE(OpenStoredTextFile(v->View(), String255("SEARCH.TXT"), 1));
+    ASSERT_TRUE(OpenStoredTextFile(v->View(), String255(archive::kSearchPage), 1));
     DrawPage(v->View());
     ASSERT_EQ(v->page.linkCount, 1) << word;
     EXPECT_EQ(v->page.links[0].target, "A.TXT") << word;
@@ -144,7 +144,7 @@ TEST_P(SearchFixture, SixteenResultLinesFitOnePageSeventeenNeedTwo) {
 }
 
 TEST_P(SearchFixture, TheResultsPageIsNeverScannedAndTheBookmarkPageByItsPageCount) {
-  tools::StoredFile bookmarks = testing::Page("BOOKMARK.TXT", "Könyvjelzők\nAAB\n");
+  tools::StoredFile bookmarks = testing::Page(archive::kBookmarkPage, "Könyvjelzők\nAAB\n");
   bookmarks.bytes.resize(1200, 26);
   bookmarks.pageCount = 0;  // as the directory has it before the page is built
   Open({bookmarks});
@@ -176,7 +176,7 @@ tools::StoredFile HitOnEveryPage(const std::string& name, int pages) {
 std::vector<tools::StoredFile> FilesFullOfHits(int files) {
   std::vector<tools::StoredFile> all;
   for (int i = 0; i < files; ++i) all.push_back(HitOnEveryPage("F" + std::to_string(100 + i) + ".TXT", 1000));
-  all.push_back(testing::Page("SEARCH.TXT", "S\n"));
+  all.push_back(testing::Page(archive::kSearchPage, "S\n"));
   return all;
 }
 
@@ -187,7 +187,7 @@ TEST(SearchResults, TheLineCountOfTheResultsPageKeepsCountingPastSixteenBits) {
   SearchArticles(t.magazine->viewer, ShortString<kLongestWord>("hit"));
   const archive::DirectoryEntry& results = t.store().directory[t.store().directory.Count()];
   EXPECT_EQ(results.pageCount, 3667);
-  const std::string page = StoredText(t.store(), "SEARCH.TXT");
+  const std::string page = StoredText(t.store(), archive::kSearchPage);
   EXPECT_EQ(std::count(page.begin(), page.end(), '\n'), 66003);
 }
 
@@ -203,7 +203,7 @@ TEST(SearchResults, InExtendedMemoryTheResultsEndWhereTheBlockEnds) {
     SearchArticles(t.magazine->viewer, ShortString<kLongestWord>("hit"));
     const std::size_t last = t.store().directory.Count();
     const archive::DirectoryEntry& results = t.store().directory[last];
-    const std::string page = StoredText(t.store(), "SEARCH.TXT");
+    const std::string page = StoredText(t.store(), archive::kSearchPage);
     EXPECT_EQ(results.size, page.size());
     const auto bodyLines = static_cast<std::uint32_t>(std::count(page.begin(), page.end(), '\n') - 1);
     EXPECT_EQ(results.pageCount, (bodyLines + 17) / 18);
@@ -229,10 +229,10 @@ TEST(SearchModes, BothMemoryModesWriteTheSameResults) {
   for (Mode mode : {Mode::kSmall, Mode::kExtended}) {
     testing::ScratchFolder folder;
     auto archive = testing::WriteArchive(
-        {testing::Page("A.TXT", "A\nkeres keres\n" + Body(30, "keres")), testing::Page("SEARCH.TXT", "S\n")});
+        {testing::Page("A.TXT", "A\nkeres keres\n" + Body(30, "keres")), testing::Page(archive::kSearchPage, "S\n")});
     testing::TestStore t = testing::OpenStore(archive, mode);
     SearchArticles(t.magazine->viewer, ShortString<kLongestWord>("keres"));
-    pages[mode == Mode::kSmall] = StoredText(t.store(), "SEARCH.TXT");
+    pages[mode == Mode::kSmall] = StoredText(t.store(), archive::kSearchPage);
   }
   EXPECT_EQ(pages[0], pages[1]);
 }
@@ -242,9 +242,10 @@ TEST(SearchRun, ARememberedLinkTheNewResultsLackGivesWayToTheFirst) {
   // page; going back twice reaches the results page with link 3 remembered.
   testing::ScratchFolder folder;
   const driver::ArchiveSettings archive = testing::WriteArchive(
-      {testing::Page("FOMENU.TXT", "Menü\nsemmi\n"), testing::Raw("ORBFACE.PCX", {}), testing::Raw("MENUKEP.PCX", {}),
-       testing::Page("A.TXT", "A\ntrio\n"), testing::Page("B.TXT", "B\ntrio\n"), testing::Page("C.TXT", "C\ntrio\n"),
-       testing::Page("D.TXT", "D\nsolo\n"), testing::Page("SEARCH.TXT", "S\n")});
+      {testing::Page(archive::kMenuPage, "Menü\nsemmi\n"), testing::Raw(archive::kTitlePicture, {}),
+       testing::Raw(archive::kBackground, {}), testing::Page("A.TXT", "A\ntrio\n"), testing::Page("B.TXT", "B\ntrio\n"),
+       testing::Page("C.TXT", "C\ntrio\n"), testing::Page("D.TXT", "D\nsolo\n"),
+       testing::Page(archive::kSearchPage, "S\n")});
   auto pc = testing::MakePc(
       "key Enter\n"
       "key k\ntype trio\nkey Enter\nkey Down\nkey Down\nkey Enter\n"

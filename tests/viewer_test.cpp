@@ -49,7 +49,7 @@ struct ViewerFixture : ::testing::Test {
 
   void Open(const std::vector<tools::StoredFile>& files, Mode mode = Mode::kSmall, const std::string& script = "") {
     std::vector<tools::StoredFile> all = files;
-    all.push_back(testing::Page("SEARCH.TXT", "S\n"));
+    all.push_back(testing::Page(archive::kSearchPage, "S\n"));
     t = testing::OpenStore(testing::WriteArchive(all), mode, script);
     v = &t.magazine->viewer;
     graphics::SetGraphicsMode(v->g.screen);
@@ -305,31 +305,31 @@ struct CommandFixture : ViewerFixture {
   }
   void WithMouse() {
     v->g.pointer.mousePresent = graphics::MouseReset(pc());
-    graphics::MouseSetRange(pc(), 1, 1, 620, 460);
+    graphics::MouseSetReaderRange(pc());
   }
   std::vector<tools::StoredFile> Issue() {
     std::string twelve = "Tizenkét oldal\n";
     for (int i = 1; i <= 12 * 18; ++i) twelve += "∩'B.TXT:" + std::to_string(i) + "'sor " + std::to_string(i) + "∩∩\n";
-    return {testing::Page("FOMENU.TXT", "Menü\n∩'A.TXT'egy∩∩ ∩'B.TXT:3'kettő∩∩\n∩'NINCS.TXT'sehol∩∩\n"),
+    return {testing::Page(archive::kMenuPage, "Menü\n∩'A.TXT'egy∩∩ ∩'B.TXT:3'kettő∩∩\n∩'NINCS.TXT'sehol∩∩\n"),
             testing::Page("A.TXT", "A\nnincs link\n"), testing::Page("B.TXT", twelve),
-            testing::Page("PROGRAM.TXT", "Súgó\n")};
+            testing::Page(archive::kHelpPage, "Súgó\n")};
   }
 };
 
 TEST_F(CommandFixture, EnterFollowsTheSelectedLinkAndPushesThePage) {
   Open(Issue(), Mode::kSmall, "key Down\nkey Enter\n");
-  const Visit visit = Run("FOMENU.TXT", 0);
+  const Visit visit = Run(archive::kMenuPage, 0);
   EXPECT_EQ(visit.next, "B.TXT");
   EXPECT_EQ(visit.page, 3);
   EXPECT_EQ(visit.link, 0);
   ASSERT_EQ(v->history.depth, 1);
-  EXPECT_EQ(v->history.entries[0].name, "FOMENU.TXT");
+  EXPECT_EQ(v->history.entries[0].name, archive::kMenuPage);
   EXPECT_EQ(v->history.entries[0].link, 2);
 }
 
 TEST_F(CommandFixture, ALinkToAMissingFileLeadsNowhere) {
   Open(Issue(), Mode::kSmall, "key Down\nkey Down\nkey Enter\n");
-  const Visit visit = Run("FOMENU.TXT", 0);
+  const Visit visit = Run(archive::kMenuPage, 0);
   EXPECT_TRUE(visit.stayed);
   EXPECT_EQ(v->history.depth, 0);
   EXPECT_EQ(page().selectedLink, 3);
@@ -415,7 +415,7 @@ TEST_F(CommandFixture, ClicksWhileOnlyTheKeyboardIsReadAreGone) {
       {"a click on the DOS button in the search prompt",
        "key k\ntype sor\nmove 600 455\nclick left\nkey Enter\n",
        3,
-       {"SEARCH.TXT"}},
+       {archive::kSearchPage}},
   };
   for (const Case& c : cases) {
     Open(Issue(), Mode::kSmall, c.script);
@@ -453,10 +453,10 @@ TEST_F(CommandFixture, AClickOnALinkCountsOnlyAfterAMovement) {
   // The link "kettő" stands at columns 4 to 8 of line 1: x 44 to 84, y 116 to 132.
   Open(Issue(), Mode::kSmall, "move 60 120\nkey F5\nclick left\n");
   WithMouse();
-  EXPECT_TRUE(Run("FOMENU.TXT", 0).stayed);
+  EXPECT_TRUE(Run(archive::kMenuPage, 0).stayed);
   Open(Issue(), Mode::kSmall, "move 60 120\nclick left\n");
   WithMouse();
-  const Visit visit = Run("FOMENU.TXT", 0);
+  const Visit visit = Run(archive::kMenuPage, 0);
   EXPECT_EQ(visit.next, "B.TXT");
   EXPECT_EQ(v->history.entries[0].link, 2);
 }
@@ -482,7 +482,7 @@ TEST(History, TheOldestOfTwentyGivesWay) {
   EXPECT_EQ(h.entries[0].name, "P2.TXT");
   for (int i = 21; i >= 2; --i) EXPECT_EQ(PopHistory(h).page, i);
   EXPECT_EQ(h.depth, 0);
-  EXPECT_EQ(PopHistory(h).name, "FOMENU.TXT");
+  EXPECT_EQ(PopHistory(h).name, archive::kMenuPage);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ void WriteGonePage(Viewer& v, std::size_t slot) {
 
 void BuildBookmarkPage(Viewer& v) {
   archive::Store& store = v.store;
-  GeneratedPage out = StartGeneratedPage(store, Name12("BOOKMARK.TXT"));
+  GeneratedPage out = StartGeneratedPage(store, Name12(archive::kBookmarkPage));
   if (out.entry == 0) return;
   WriteGeneratedLine(store, out, String255(kBookmarksTitle.Span()));
   WriteGeneratedLine(store, out, archive::MarkupWriter().Blanks(31).Colour(4).Text(kBookmarksTitle).Colour(0).Line());

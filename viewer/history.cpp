@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "archive/directory.h"
+
 namespace vmx::viewer {
 
 void PushHistory(PageHistory& history, const Name12& name, std::uint16_t page, std::uint8_t link) {
@@ -14,7 +16,7 @@ void PushHistory(PageHistory& history, const Name12& name, std::uint16_t page, s
 }
 
 PageTarget PopHistory(PageHistory& history) {
-  if (history.depth == 0) return {String255("FOMENU.TXT"), 0, 0};
+  if (history.depth == 0) return {String255(archive::kMenuPage), 0, 0};
   const HistoryEntry& top = history.entries[history.depth - 1];
   --history.depth;
   return {String255(top.name), top.page, top.link};

@@ -10,6 +10,12 @@ namespace {
 using graphics::Button;
 using graphics::ScreenArea;
 
+constexpr ScreenArea AreaOf(Button button) { return graphics::LooksOf(button).area; }
+// The header answers over the title's cells, and around the counter, from
+// a little before its first digit.
+constexpr ScreenArea kCounterArea{kCounterX - 5, kHeaderY, kCounterX + 46, kHeaderY + kCellHeight};
+constexpr ScreenArea kTitleArea{kHeaderX, kHeaderY, kHeaderX + kCellWidth* kTitleCells, kHeaderY + kCellHeight};
+
 // The screen's answering areas, in the order they are tested; a later hit
 // wins. A picture button answers only while its released look is shown.
 struct ButtonArea {
@@ -20,15 +26,15 @@ struct ButtonArea {
 };
 
 const ButtonArea kButtonAreas[] = {
-    {Button::kBack, {114, 418, 180, 450}, {character::kBackspace, 0}, {character::kBackspace, 0}},
-    {Button::kMenu, {197, 451, 270, 470}, {'F', 0}, {'F', 0}},
-    {Button::kLeft, {9, 420, 40, 465}, {0, scan::kPageUp}, {0, scan::kHome}},
-    {Button::kRight, {56, 420, 100, 465}, {0, scan::kPageDown}, {0, scan::kEnd}},
-    {Button::kSave, {474, 419, 530, 450}, {0, scan::kF2}, {0, scan::kF2}},
-    {Button::kDos, {560, 445, 630, 475}, {character::kEsc, 0}, {character::kEsc, 0}},
-    {Button::kHelp, {284, 419, 340, 450}, {0, scan::kF1}, {0, scan::kF1}},
-    {std::nullopt, {525, 80, 576, 96}, {'U', 0}, {'U', 0}},
-    {std::nullopt, {41, 80, 457, 96}, {'K', 0}, {'K', 0}},
+    {Button::kBack, AreaOf(Button::kBack), {character::kBackspace, 0}, {character::kBackspace, 0}},
+    {Button::kMenu, AreaOf(Button::kMenu), {'F', 0}, {'F', 0}},
+    {Button::kLeft, AreaOf(Button::kLeft), {0, scan::kPageUp}, {0, scan::kHome}},
+    {Button::kRight, AreaOf(Button::kRight), {0, scan::kPageDown}, {0, scan::kEnd}},
+    {Button::kSave, AreaOf(Button::kSave), {0, scan::kF2}, {0, scan::kF2}},
+    {Button::kDos, AreaOf(Button::kDos), {character::kEsc, 0}, {character::kEsc, 0}},
+    {Button::kHelp, AreaOf(Button::kHelp), {0, scan::kF1}, {0, scan::kF1}},
+    {std::nullopt, kCounterArea, {'U', 0}, {'U', 0}},
+    {std::nullopt, kTitleArea, {'K', 0}, {'K', 0}},
 };
 
 constexpr ScreenArea kLeftStrip{0, 100, 40, 400};

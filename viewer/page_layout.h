@@ -90,9 +90,12 @@ void NextPageStep(PageView v);
 void PreviousPageStep(PageView v);
 void FirstPageStep(PageView v);
 
+// A character cell of the font, in pixels.
+inline constexpr std::uint16_t kCellWidth = 8;
+inline constexpr std::uint16_t kCellHeight = 16;
 // The screen position of a body cell (line 1 to 18, column 0 to 79).
-constexpr std::uint16_t CellX(unsigned column) { return static_cast<std::uint16_t>(12 + 8 * column); }
-constexpr std::uint16_t CellY(unsigned line) { return static_cast<std::uint16_t>(100 + 16 * line); }
+constexpr std::uint16_t CellX(unsigned column) { return static_cast<std::uint16_t>(12 + kCellWidth * column); }
+constexpr std::uint16_t CellY(unsigned line) { return static_cast<std::uint16_t>(100 + kCellHeight * line); }
 // The header's title and page counter, on one text row above the body.
 inline constexpr std::uint16_t kHeaderX = 41;
 inline constexpr std::uint16_t kHeaderY = 80;

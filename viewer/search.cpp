@@ -133,7 +133,7 @@ bool SearchPrompt(Viewer& v) {
 
 void SearchArticles(Viewer& v, const ShortString<kLongestWord>& word) {
   archive::Store& store = v.store;
-  GeneratedPage out = StartGeneratedPage(store, Name12("SEARCH.TXT"));
+  GeneratedPage out = StartGeneratedPage(store, Name12(archive::kSearchPage));
   if (out.entry == 0) return;
   ShowHeaderTitle(v.View(), SearchTitle(word), false);
   const bool titled = WriteGeneratedLine(store, out, SearchTitle(word));
@@ -146,7 +146,8 @@ void SearchArticles(Viewer& v, const ShortString<kLongestWord>& word) {
   archive::UpperCaseName(upper);
   for (std::size_t i = 1; i <= store.directory.Count(); ++i) {
     const archive::DirectoryEntry& e = store.directory[i];
-    if (!(archive::NameType(e.name) == "TXT") || e.name == "SEARCH.TXT" || e.name == "KILEP.TXT") continue;
+    if (!(archive::NameType(e.name) == "TXT") || e.name == archive::kSearchPage || e.name == archive::kExitPage)
+      continue;
     const FileHits hits = ScanFile(store, i, upper.Bytes());
     const String255 centred = CentredTitle(hits.title);
     for (std::uint32_t p = 1; p <= e.pageCount && p <= kCountedPages; ++p) {

@@ -92,10 +92,10 @@ Outcome LastPage(Visit& s) {
 }
 
 Outcome Help(Visit& s) {
-  if (s.Is("PROGRAM.TXT")) return Outcome::kStay;
+  if (s.Is(archive::kHelpPage)) return Outcome::kStay;
   graphics::ShowHelpButton(s.g(), s.v.store, true);
   s.Push();
-  return s.Leave(String255("PROGRAM.TXT"), 0, 0);
+  return s.Leave(String255(archive::kHelpPage), 0, 0);
 }
 
 Outcome Save(Visit& s) {
@@ -116,10 +116,10 @@ Outcome PretendDos(Visit& s) {
   graphics::SetGraphicsMode(g.screen);
   g.pointer.mousePresent = graphics::MouseReset(s.v.pc);
   if (g.pointer.mousePresent) {
-    graphics::MouseSetRange(s.v.pc, 1, 1, 620, 460);
+    graphics::MouseSetReaderRange(s.v.pc);
     graphics::MouseSetPosition(s.v.pc, g.pointer.x, g.pointer.y);
   }
-  graphics::ShowFullScreenPicture(g, s.v.store, Name12("MENUKEP.PCX"), false);
+  graphics::ShowFullScreenPicture(g, s.v.store, Name12(archive::kBackground), false);
   ClearBodyCells(s.page());
   const Outcome outcome = s.Back();
   s.Pause(kTurnPause);
@@ -133,8 +133,8 @@ Outcome SwitchTune(Visit& s, const char* file) {
   music::SetMusicVolume(s.v.pc, m, m.musicVolume);
   return Outcome::kStay;
 }
-Outcome FirstTune(Visit& s) { return SwitchTune(s, "vmx97_1.mod"); }
-Outcome SecondTune(Visit& s) { return SwitchTune(s, "vmx97_2.mod"); }
+Outcome FirstTune(Visit& s) { return SwitchTune(s, archive::kFirstTune); }
+Outcome SecondTune(Visit& s) { return SwitchTune(s, archive::kSecondTune); }
 
 Outcome GoBack(Visit& s) {
   if (s.v.history.depth == 0) return Outcome::kStay;
@@ -151,7 +151,8 @@ Outcome FollowLink(Visit& s) {
   Page& p = s.page();
   if (p.linkCount == 0 || p.selectedLink < 1 || p.selectedLink > p.linkCount) return Outcome::kStay;
   const LinkRecord& target = p.links[p.selectedLink - 1];
-  const bool nowhere = !(target.target == "_EXIT") && archive::FindEntry(s.v.store.directory, target.target) == 0;
+  const bool nowhere =
+      !(target.target == archive::kExitTarget) && archive::FindEntry(s.v.store.directory, target.target) == 0;
   if (nowhere) return Outcome::kStay;
   s.Push();
   return s.Leave(String255(target.target), static_cast<std::uint16_t>(target.page), 0);
@@ -160,7 +161,7 @@ Outcome FollowLink(Visit& s) {
 Outcome AskToLeave(Visit& s) {
   graphics::ShowDosButton(s.g(), s.v.store, true);
   s.Push();
-  s.result = String255("_EXIT");
+  s.result = String255(archive::kExitTarget);
   s.Pause(kExitPause);
   graphics::ShowDosButton(s.g(), s.v.store, false);
   return Outcome::kLeave;
@@ -168,24 +169,24 @@ Outcome AskToLeave(Visit& s) {
 
 Outcome Search(Visit& s) {
   if (!SearchPrompt(s.v)) return Outcome::kStay;
-  return s.Leave(String255("SEARCH.TXT"), 0, 0);
+  return s.Leave(String255(archive::kSearchPage), 0, 0);
 }
 
 Outcome MainMenu(Visit& s) {
-  if (s.Is("FOMENU.TXT")) return Outcome::kStay;
+  if (s.Is(archive::kMenuPage)) return Outcome::kStay;
   graphics::ShowMenuButton(s.g(), s.v.store, true);
   s.Push();
-  s.Leave(String255("FOMENU.TXT"), 0, 0);
+  s.Leave(String255(archive::kMenuPage), 0, 0);
   s.Pause(kTurnPause);
   graphics::ShowMenuButton(s.g(), s.v.store, false);
   return Outcome::kLeave;
 }
 
 Outcome BookmarkPage(Visit& s) {
-  if (s.Is("BOOKMARK.TXT")) return Outcome::kStay;
+  if (s.Is(archive::kBookmarkPage)) return Outcome::kStay;
   s.Push();
   BuildBookmarkPage(s.v);
-  return s.Leave(String255("BOOKMARK.TXT"), 0, 0);
+  return s.Leave(String255(archive::kBookmarkPage), 0, 0);
 }
 
 Outcome Louder(Visit& s) {
@@ -233,7 +234,7 @@ Outcome GoToPage(Visit& s) {
     if (value < 10) shown.Append(" ");
     if (value == 0) shown.Append(" ");
     shown.Append(digits);
-    graphics::DrawText(s.g().screen, 530, 80, graphics::kHeaderColour, 0, shown.Bytes());
+    graphics::DrawText(s.g().screen, kCounterX, kHeaderY, graphics::kHeaderColour, 0, shown.Bytes());
     const std::uint8_t key = pc.ReadKey();
     if (key >= '0' && key <= '9') {
       if (digits.Length() < 3) digits.Append(key);
@@ -332,15 +333,15 @@ void ShowPageButtons(Visit& s) {
 
 String255 ViewPage(Viewer& v, const String255& name, std::uint16_t& page, std::uint16_t& link) {
   Visit s{v, name, page, link, {}};
-  if (s.Is("BOOKMARK.TXT")) BuildBookmarkPage(v);
-  graphics::ShowMenuButton(v.g, v.store, s.Is("FOMENU.TXT"));
-  if (!s.Is("PROGRAM.TXT")) graphics::ShowHelpButton(v.g, v.store, false);
+  if (s.Is(archive::kBookmarkPage)) BuildBookmarkPage(v);
+  graphics::ShowMenuButton(v.g, v.store, s.Is(archive::kMenuPage));
+  if (!s.Is(archive::kHelpPage)) graphics::ShowHelpButton(v.g, v.store, false);
   v.page.textColour = graphics::kTextColour;
   v.page.selectedLink = 1;
   // A name the directory does not have shows nothing: the reader goes back,
   // or is asked to leave when there is nowhere to go back to.
   if (!OpenStoredTextFile(v.View(), name, page)) {
-    if (v.history.depth == 0) return String255("_EXIT");
+    if (v.history.depth == 0) return String255(archive::kExitTarget);
     s.Back();
     return s.result;
   }

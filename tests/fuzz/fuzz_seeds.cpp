@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  for (const char* tune : {"vmx97_1.mod", "vmx97_2.mod"}) {
+  for (const char* tune : {vmx::archive::kFirstTune, vmx::archive::kSecondTune}) {
     std::error_code error;
     fs::copy_file(issue / tune, out / "module_fuzz" / tune, fs::copy_options::overwrite_existing, error);
     ok &= !error;

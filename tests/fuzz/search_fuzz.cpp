@@ -33,7 +33,7 @@ constexpr std::uint8_t kKey = 0x5C;
 constexpr std::size_t kLargestIssue = 256 * 1024;
 constexpr std::uint32_t kResultsSlot = 100;
 constexpr std::uint16_t kCountedPages = 1000;
-const char* const kNames[] = {"A.TXT", "B.TXT", "KILEP.TXT", "D.TXT"};
+const char* const kNames[] = {"A.TXT", "B.TXT", vmx::archive::kExitPage, "D.TXT"};
 
 struct Issue {
   archive::ArchiveDirectory directory;
@@ -66,7 +66,7 @@ Issue MakeIssue(std::uint8_t layout, bool damaged, std::span<const std::uint8_t>
   // The results slot comes last, as in the issue, so a long results page
   // grows past it into free space.
   issue.directory.entries.push_back(
-      {Name12("SEARCH.TXT"), static_cast<std::uint32_t>(issue.bytes.size()), kResultsSlot, 0});
+      {Name12(vmx::archive::kSearchPage), static_cast<std::uint32_t>(issue.bytes.size()), kResultsSlot, 0});
   issue.bytes.resize(issue.bytes.size() + kResultsSlot, ' ');
   return issue;
 }
@@ -79,7 +79,7 @@ std::map<std::pair<std::string, std::uint32_t>, std::uint32_t> PlainCount(const 
   std::map<std::pair<std::string, std::uint32_t>, std::uint32_t> hits;
   if (word.empty()) return hits;
   for (const archive::DirectoryEntry& e : issue.directory.entries) {
-    if (e.name == "SEARCH.TXT" || e.name == "KILEP.TXT") continue;
+    if (e.name == vmx::archive::kSearchPage || e.name == vmx::archive::kExitPage) continue;
     const std::uint8_t* text = issue.bytes.data() + e.offset;
     std::uint32_t lines = 0;
     for (std::uint32_t at = 0; at < e.size;) {
@@ -99,7 +99,7 @@ std::map<std::pair<std::string, std::uint32_t>, std::uint32_t> PlainCount(const 
 
 // The results page as stored, read back through the page reader.
 std::string StoredResults(archive::Store& store) {
-  const std::size_t index = archive::FindEntry(store.directory, Name12("SEARCH.TXT"));
+  const std::size_t index = archive::FindEntry(store.directory, Name12(vmx::archive::kSearchPage));
   archive::OpenStoredFile(store, index, 0);
   std::string text;
   for (std::uint32_t left = store.directory[index].size; left > 0;) {
@@ -139,7 +139,7 @@ void CheckResults(const std::string& results,
 void DrawResults(viewer::Viewer& v) {
   v.page = {};
   const viewer::PageView view = v.View();
-  if (!viewer::OpenStoredTextFile(view, String255("SEARCH.TXT"), 0)) return;
+  if (!viewer::OpenStoredTextFile(view, String255(vmx::archive::kSearchPage), 0)) return;
   viewer::DrawPage(view);
   for (int step = 0; step < 3 && viewer::NextPagePossible(v.page); ++step) {
     viewer::NextPageStep(view);

@@ -29,7 +29,7 @@ bool StoredFilesIntact(const std::vector<std::uint8_t>& scrambledArchive) {
   const auto& d = archive::IssueDirectory();
   const auto sums = archive::IssueChecksums();
   for (std::size_t i = 1; i <= d.Count(); ++i) {
-    if (d[i].name == "BOOKMARK.TXT" || d[i].name == "SEARCH.TXT") continue;
+    if (d[i].name == archive::kBookmarkPage || d[i].name == archive::kSearchPage) continue;
     const std::optional<std::vector<std::uint8_t>> bytes = StoredBytes(plain, i);
     if (!bytes || crc32(0, bytes->data(), static_cast<uInt>(bytes->size())) != sums[i - 1]) return false;
   }

@@ -26,10 +26,10 @@ struct SiteFixture : ::testing::Test {
     std::string lines;
     for (int i = 1; i <= 20; ++i) lines += "sor " + std::to_string(i) + "\n";
     archive = testing::WriteArchive({
-        testing::Page("FOMENU.TXT",
+        testing::Page(archive::kMenuPage,
                       "Főmenü\n∩'a.txt'Cikk∩∩ ∩'a.txt:2'Tovább∩∩ ∩'search.txt'Keresés∩∩ "
                       "∩'nincs.txt'Nincs∩∩\n∩'kep.pcx'Kép <&>∩∩ ∩'csomag.zip'Csomag∩∩\n"),
-        testing::Picture("MENUKEP.PCX", testing::Image(640, 480, Stripes)),
+        testing::Picture(archive::kBackground, testing::Image(640, 480, Stripes)),
         testing::Page("A.TXT", "Cikk címe\n∩1Piros ∩'fomenu.txt'vissza\na menübe∩∩ ∩\"kep.pcx\"után\n" + lines),
         testing::Picture("KEP.PCX", testing::Image(320, 200, Stripes)),
         testing::Raw("CSOMAG.ZIP", attachment),

@@ -2,7 +2,7 @@
 """Makes every picture of the sample issue as an indexed PNG, and the small
 picture set of the KEPEK.ZIP attachment.
 
-    python3 tools/artgen/artgen.py [--preview DIR] [--only NAME,...]
+    python3 tools/artgen/artgen.py [--preview DIR] [--only NAME,...] [--places FILE]
 
 Rewrites issue/pictures/*.png and issue/attachments/kepek/, prints each
 picture's PCX size against its limit and fails when one is over it or when
@@ -22,6 +22,7 @@ sys.path.insert(0, HERE)
 
 import checks  # noqa: E402
 import menupal as mp  # noqa: E402
+import places  # noqa: E402
 from common import pcx_size, save_png, to_rgb  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -73,7 +74,10 @@ def main():
     ap.add_argument("--preview", help="directory for RGB previews (outside the repository)")
     ap.add_argument("--only", help="comma-separated picture groups: menu,inline,gallery,kepek")
     ap.add_argument("--gallery", help="comma-separated gallery pictures to remake (default: all)")
+    ap.add_argument("--places", default=places.DEFAULT,
+                    help="the screen places a build wrote (default: build/generated/screen_places.json)")
     args = ap.parse_args()
+    places.load(args.places)
     groups = set((args.only or "menu,inline,gallery,kepek").split(","))
 
     import menu

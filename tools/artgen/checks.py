@@ -34,7 +34,9 @@ def menu_rules(results, menu):
             fail.append(f"{n}: uses reserved interface colours {bad}")
 
     # where the reader writes text cells in colour 0 on colour 0
-    if np.any(bg[115:403, 11:640] != mp.TEXT_BG) or np.any(bg[116:404, 0:11] != mp.TEXT_BG):
+    top, bottom = menu.BODY_ROWS
+    left = menu.BODY_LEFT
+    if np.any(bg[top:bottom, left:640] != mp.TEXT_BG) or np.any(bg[top + 1:bottom + 1, 0:left] != mp.TEXT_BG):
         fail.append("menukep: body area is not all text background")
     for x0, y0, x1, y1 in (menu.TITLE_CELLS, menu.COUNTER_CELLS):
         if np.any(bg[y0:y1 + 1, x0:x1 + 1] != mp.TEXT_BG):
@@ -68,7 +70,7 @@ def menu_rules(results, menu):
     box = results["kilep"][0]
     ex, ey = menu.EXIT_BOX_AT
     h, w = box.shape
-    if ex + w - 1 > 639 or ey + h - 1 > 402:
+    if ex + w - 1 > 639 or ey + h - 1 > bottom - 1:
         fail.append("kilep: reaches outside the page body")
     for letter, area in (("I", menu.YES_AREA), ("N", menu.NO_AREA)):
         mx0, my0, mx1, my1 = menu.EXIT_MARKS[letter]

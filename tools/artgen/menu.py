@@ -5,36 +5,62 @@ import numpy as np
 
 import menupal as mp
 import pixfont
+import places
 from common import text_mask
 from shade import (CHROME_SKY, GOLD_SKY, chrome_text, composite, copper_bar,
                    gradient_lookup, sphere)
 
 W, H = 640, 480
+P = places.get()
+
+
+def _cells(x, y, count):
+    """The pixels a row of text cells covers: each glyph reaches one pixel
+    left of and above its place."""
+    cw, ch = P["cell"]["width"], P["cell"]["height"]
+    return x - 1, y - 1, x + cw * count - 2, y + ch - 2
+
+
+def _around(rect, dx, dy):
+    x0, y0, x1, y1 = rect
+    return x0 - dx, y0 - dy, x1 + dx, y1 + dy
+
 
 # where the reader writes over the background
-BODY_ROWS = (115, 403)          # text cells, including the two wrapped columns
-TITLE_CELLS = (40, 79, 455, 94)
-COUNTER_CELLS = (529, 79, 592, 94)
-TITLE_SLOT = (36, 76, 459, 97)
-COUNTER_SLOT = (524, 76, 597, 97)
+_body = P["body"]
+BODY_LEFT = _body["x"] - 1
+# text cells, including the two wrapped columns
+BODY_ROWS = (_body["y"] - 1, _body["y"] + P["cell"]["height"] * _body["lines"] - 1)
+TITLE_CELLS = _cells(P["title"]["x"], P["title"]["y"], P["title"]["cells"])
+COUNTER_CELLS = _cells(P["counter"]["x"], P["counter"]["y"], 8)  # "007/012" and a cell to spare
+TITLE_SLOT = _around(TITLE_CELLS, 4, 3)
+COUNTER_SLOT = _around(COUNTER_CELLS, 5, 3)
 HEADER = (74, 99)
 ARROW_BAND = (100, 114)
 PANEL_TOP = 405
 
-# name, label, released look (x, y, w, h), pressed look (x, y, w, h)
-BUTTONS = [
-    ("back", "VISSZA", (114, 418, 67, 33), (110, 417, 71, 34)),
-    ("menu", "MENÜ", (196, 451, 75, 20), (195, 450, 76, 21)),
-    ("bal", "<", (9, 423, 32, 43), (5, 424, 36, 42)),
-    ("jobb", ">", (57, 427, 44, 39), (54, 426, 47, 40)),
-    ("save", "MENTÉS", (474, 419, 57, 32), (472, 420, 59, 31)),
-    ("dos", "KILÉP", (560, 445, 71, 31), (559, 444, 72, 32)),
-    ("help", "SÚGÓ", (284, 419, 57, 32), (284, 419, 57, 32)),
-]
+LABELS = {"back": "VISSZA", "menu": "MENÜ", "bal": "<", "jobb": ">", "save": "MENTÉS",
+          "dos": "KILÉP", "help": "SÚGÓ"}
 
-EXIT_BOX_AT = (200, 200)
-YES_AREA = (345, 215, 370, 245)
-NO_AREA = (380, 215, 400, 245)
+
+def _look(look, area):
+    """A look's rectangle (x, y, w, h): from its place to the click area's
+    lower right corner, where both looks of a button end."""
+    return look["x"], look["y"], area[2] - look["x"] + 1, area[3] - look["y"] + 1
+
+
+def _name(picture):
+    return picture[2:picture.index(".")].lower()    # "B_BACK.PCX" -> "back"
+
+
+# name, label, released look (x, y, w, h), pressed look (x, y, w, h)
+BUTTONS = [(_name(b["released"]["picture"]), LABELS[_name(b["released"]["picture"])],
+            _look(b["released"], b["area"]), _look(b["pressed"], b["area"]))
+           for b in P["buttons"]]
+
+EXIT_BOX_AT = (P["exit_box"]["x"], P["exit_box"]["y"])
+YES_AREA = tuple(P["exit_box"]["yes"])
+NO_AREA = tuple(P["exit_box"]["no"])
 
 
 def overlap(k, b):

@@ -35,8 +35,9 @@ constexpr const char* kGeneralRules =
     " (that is the sample issue's composition: an issue of your own builds with -DVELMORAX_ISSUE_RULES=general,"
     " or the builder's --rules general)";
 // The files the reader opens by name, whatever issue it carries.
-constexpr const char* kRequiredNames[] = {"FOMENU.TXT",  "PROGRAM.TXT", "BOOKMARK.TXT", "SEARCH.TXT",
-                                          "MENUKEP.PCX", "KILEP.PCX",   "ORBFACE.PCX"};
+constexpr const char* kRequiredNames[] = {archive::kMenuPage,    archive::kHelpPage,   archive::kBookmarkPage,
+                                          archive::kSearchPage,  archive::kBackground, archive::kExitBox,
+                                          archive::kTitlePicture};
 
 std::string LargestArchive() {
   return "an archive can be at most " + std::to_string(kLargestArchiveKb) + " KB (" + std::to_string(kLargestArchive) +
@@ -255,14 +256,15 @@ void CheckDirectory(const archive::ArchiveDirectory& directory, Rules rules) {
     expectedOffset += e.size;
     if (expectedOffset > kLargestArchive) fail(ArchiveTooLong(expectedOffset));
     if (Type(name) != "TXT" && e.pageCount != 0) fail("only pages have a page count");
-    if (name == "SEARCH.TXT" && i != directory.Count()) fail("SEARCH.TXT must be the last entry");
-    if (name == "BOOKMARK.TXT" && e.size < kLongestBookmarkPage) {
+    if (name == archive::kSearchPage && i != directory.Count())
+      fail(std::string(archive::kSearchPage) + " must be the last entry");
+    if (name == archive::kBookmarkPage && e.size < kLongestBookmarkPage) {
       fail(
           "the bookmark page is written into its slot, which must hold the longest one (1177 bytes): give it"
           " size=10000 in the manifest");
     }
-    if (name == "BOOKMARK.TXT" && rules == Rules::kIssue && e.size != kBookmarkSlot) {
-      fail("BOOKMARK.TXT must own a slot of 10000 bytes: give it size=10000 in the manifest");
+    if (name == archive::kBookmarkPage && rules == Rules::kIssue && e.size != kBookmarkSlot) {
+      fail(std::string(archive::kBookmarkPage) + " must own a slot of 10000 bytes: give it size=10000 in the manifest");
     }
   }
   if (rules == Rules::kArchive) return;
@@ -292,7 +294,7 @@ void CheckDirectory(const archive::ArchiveDirectory& directory, Rules rules) {
   require(txt == 20 && pcx == 31 && zip == 6, "the issue has 20 pages, 31 pictures and 6 attachments, not " +
                                                   std::to_string(txt) + ", " + std::to_string(pcx) + " and " +
                                                   std::to_string(zip));
-  require(directory[1].name == "FOMENU.TXT", "the first entry is FOMENU.TXT");
+  require(directory[1].name == archive::kMenuPage, std::string("the first entry is ") + archive::kMenuPage);
 }
 
 std::vector<std::uint8_t> ScrambledArchive(const BuiltIssue& issue, std::uint16_t baseOffset, std::uint8_t key) {

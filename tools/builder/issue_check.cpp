@@ -27,9 +27,8 @@ using viewer::kTitleCells;
 constexpr std::uint16_t kLongestLine = archive::kColumns - 1;  // the 80th cell lies past the screen's right edge
 constexpr int kScreenWidth = static_cast<int>(graphics::kScreenWidth);
 constexpr int kBodyLeft = viewer::CellX(0);
-constexpr int kCellWidth = viewer::CellX(1) - viewer::CellX(0);
+constexpr int kCellWidth = viewer::kCellWidth;
 constexpr std::size_t kPaletteBytes = graphics::kPcxPaletteBytes;
-constexpr const char* kBackground = "MENUKEP.PCX";
 
 struct PictureShape {
   int width = 0;
@@ -56,8 +55,8 @@ class Checker {
       if (entry.kind == SourceKind::kPage) CheckPage(i);
       if (entry.kind == SourceKind::kZip) CheckAttachment(entry);
     }
-    fullScreen_.insert(kBackground);
-    fullScreen_.insert("ORBFACE.PCX");
+    fullScreen_.insert(archive::kBackground);
+    fullScreen_.insert(archive::kTitlePicture);
     for (const std::string& name : fullScreen_) CheckFullScreen(name);
     return std::move(findings_);
   }
@@ -110,7 +109,7 @@ class Checker {
     }
     if (!icon)
       Add(Severity::kError, issue_.Manifest().string(), "no '@icon PICTURE.png' line names the desktop icon's picture");
-    for (const char* tune : {"vmx97_1.mod", "vmx97_2.mod"}) {
+    for (const char* tune : {archive::kFirstTune, archive::kSecondTune}) {
       if (!tunes.contains(tune)) {
         Add(Severity::kWarning, issue_.Manifest().string(),
             std::string("no '@tune ") + tune + " SCORE' line: the reader plays " + tune +
@@ -151,7 +150,7 @@ class Checker {
 
   void CheckLinkTarget(std::size_t index, const MarkupItem& link) {
     const std::string target(link.name.View());
-    if (target == "_EXIT") return;
+    if (target == archive::kExitTarget) return;
     if (Index(target) == 0) {
       Add(Severity::kError, Place(index, link.position),
           "a link to " + target + ", which the issue does not store: add it to the manifest or correct the name");
@@ -179,12 +178,12 @@ class Checker {
               (lastColumn >= 0 ? "; it fits from column " + std::to_string(lastColumn) + " or further left"
                                : "; it is wider than the page"));
     }
-    const auto background = ShapeOf(issue_.Stored(Index(kBackground)));
+    const auto background = ShapeOf(issue_.Stored(Index(archive::kBackground)));
     if (background && !std::ranges::equal(shape->palette, background->palette) && !ownPalette_.contains(name)) {
       ownPalette_.insert(name);
       Add(Severity::kError, where,
-          name + " has a palette of its own, but a picture inside a page is drawn in the background's (" + kBackground +
-              "): draw it in that palette");
+          name + " has a palette of its own, but a picture inside a page is drawn in the background's (" +
+              archive::kBackground + "): draw it in that palette");
     }
   }
 

@@ -55,12 +55,12 @@ void DrawPreview(const ScratchIssue& issue, const std::string& name, std::uint16
   if (archive::NameType(stored) == "PCX") {
     graphics::ShowFullScreenPicture(m.g, m.store, stored, false);
   } else {
-    graphics::ShowFullScreenPicture(m.g, m.store, Name12("MENUKEP.PCX"), false);
+    graphics::ShowFullScreenPicture(m.g, m.store, Name12(archive::kBackground), false);
     // Every page but the menu is shown as it is reached from the menu, whose
     // buttons and screen the reader leaves behind.
-    if (stored != "FOMENU.TXT") {
-      ViewUntilItWaits(m, String255("FOMENU.TXT"), 1);
-      viewer::PushHistory(m.viewer.history, Name12("FOMENU.TXT"), 1, 1);
+    if (stored != archive::kMenuPage) {
+      ViewUntilItWaits(m, String255(archive::kMenuPage), 1);
+      viewer::PushHistory(m.viewer.history, Name12(archive::kMenuPage), 1, 1);
     }
     ViewUntilItWaits(m, String255(name), page);
   }

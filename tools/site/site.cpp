@@ -27,8 +27,6 @@ namespace fs = std::filesystem;
 using archive::MarkupItem;
 using Kind = archive::MarkupItemKind;
 
-constexpr std::string_view kMenu = "FOMENU.TXT";
-constexpr std::string_view kHelp = "PROGRAM.TXT";
 constexpr std::string_view kFontFile = "velmorax.woff";
 constexpr std::string_view kStyleFile = "velmorax.css";
 // Pages the reader writes while it runs: their links keep their looks, but lead nowhere here.
@@ -156,7 +154,7 @@ class Site {
   const archive::ArchiveDirectory& Directory() { return screen_.Store().directory; }
   std::uint16_t PageCount(std::size_t index) { return std::max<std::uint16_t>(1, Directory()[index].pageCount); }
   std::string PageFile(const Name12& name, unsigned page) {
-    if (name == kMenu && page == 1) return "index.html";
+    if (name == archive::kMenuPage && page == 1) return "index.html";
     return BaseName(name) + "-" + std::to_string(page) + ".html";
   }
   void Fail(const std::string& line) {
@@ -307,12 +305,12 @@ std::string Site::PageHtml(const std::string& title, const std::string& header, 
 void Site::WriteText(std::size_t index) {
   const archive::DirectoryEntry& entry = Directory()[index];
   const std::uint32_t readable = screen_.Readable(index);
-  const bool menu = entry.name == kMenu;
+  const bool menu = entry.name == archive::kMenuPage;
   const std::uint16_t count = PageCount(index);
-  const std::size_t menuIndex = archive::FindEntry(Directory(), Name12(kMenu));
-  const std::size_t helpIndex = archive::FindEntry(Directory(), Name12(kHelp));
+  const std::size_t menuIndex = archive::FindEntry(Directory(), Name12(archive::kMenuPage));
+  const std::size_t helpIndex = archive::FindEntry(Directory(), Name12(archive::kHelpPage));
   screen_.StartAtMenu(menuIndex == 0 ? 1 : PageCount(menuIndex));
-  if (!menu) screen_.EnterText(entry.name == kHelp);
+  if (!menu) screen_.EnterText(entry.name == archive::kHelpPage);
 
   archive::Store& store = screen_.Store();
   archive::LoadFirstWindowOf(store, index);
@@ -349,7 +347,7 @@ void Site::WriteText(std::size_t index) {
     if (page > 1) button(graphics::Button::kLeft, false, PageFile(entry.name, page - 1), "Előző oldal");
     if (page < count) button(graphics::Button::kRight, false, PageFile(entry.name, page + 1), "Következő oldal");
     if (!menu && menuIndex != 0) button(graphics::Button::kMenu, false, "index.html", "Főmenü");
-    if (helpIndex != 0) button(graphics::Button::kHelp, false, PageFile(Name12(kHelp), 1), "Súgó");
+    if (helpIndex != 0) button(graphics::Button::kHelp, false, PageFile(Name12(archive::kHelpPage), 1), "Súgó");
 
     for (const PageLink& link : content.links) {
       if (link.href && archive::NameType(link.target) == "PCX") {

@@ -29,10 +29,12 @@ platform::Settings QuietSettings() {
 // cells and the page counter's, all in colour 0.
 void BlankTextCells(graphics::Graphics& g, std::size_t counterCells) {
   for (std::size_t i = 0; i < viewer::kTitleCells; ++i) {
-    graphics::DrawGlyph(g.screen, static_cast<std::uint16_t>(kHeaderX + 8 * i), kHeaderY, 0, 0, kFullBlock);
+    graphics::DrawGlyph(g.screen, static_cast<std::uint16_t>(kHeaderX + viewer::kCellWidth * i), kHeaderY, 0, 0,
+                        kFullBlock);
   }
   for (std::size_t i = 0; i < counterCells; ++i) {
-    graphics::DrawGlyph(g.screen, static_cast<std::uint16_t>(kCounterX + 8 * i), kHeaderY, 0, 0, kFullBlock);
+    graphics::DrawGlyph(g.screen, static_cast<std::uint16_t>(kCounterX + viewer::kCellWidth * i), kHeaderY, 0, 0,
+                        kFullBlock);
   }
   for (unsigned line = 1; line <= viewer::kBodyLines; ++line) viewer::BlankCells(g.screen, line);
 }
@@ -64,7 +66,7 @@ void SiteScreen::StartAtMenu(std::uint16_t menuPageCount) {
   graphics::Graphics& g = *g_;
   graphics::SetGraphicsMode(g.screen);
   g.buttonPressed.fill(false);
-  graphics::ShowFullScreenPicture(g, store_, Name12("MENUKEP.PCX"), false);
+  graphics::ShowFullScreenPicture(g, store_, Name12(archive::kBackground), false);
   graphics::ShowUiColours(g.Pc(), g.ui);
   // The menu's looks at start: nothing to go back to, on its first page.
   graphics::ShowMenuButton(g, store_, true);
