@@ -532,6 +532,52 @@ TEST_F(CheckFixture, AnErrorStopsTheBuildAndAWarningDoesNot) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "velmorax-issue: issue: the reader needs PROGRAM.TXT\n");
 }
 
+// The names of a make rule as make splits them: a backslash keeps the space
+// after it in the name, and one that ends a line continues the rule.
+std::vector<std::string> RuleNames(const std::string& rule) {
+  std::vector<std::string> names(1);
+  for (std::size_t i = 0; i < rule.size(); ++i) {
+    if (rule[i] == '\\' && i + 1 < rule.size() && rule[i + 1] != '\n') {
+      names.back() += rule[++i];
+    } else if (rule[i] == '\\' || rule[i] == ' ' || rule[i] == '\n') {
+      if (!names.back().empty()) names.emplace_back();
+    } else {
+      names.back() += rule[i];
+    }
+  }
+  if (names.back().empty()) names.pop_back();
+  return names;
+}
+
+// The build's DEPFILE names every file the issue is made of, so that the
+// build runs again when one of them changes: the manifest, each entry's
+// source and a folder with all it holds; a space is escaped as make reads
+// it, and a solid picture names no file.
+TEST_F(CheckFixture, TheBuildNamesEveryFileTheIssueIsMadeOf) {
+  fs::create_directories("issue/att/two words");
+  std::ofstream("issue/att/two words/NOTE.TXT") << "jegyzet\n";
+  Write("Cím\nszöveg\n");
+  ASSERT_EQ(RunBuildCommand({"--manifest", "issue/manifest.txt", "--archive", "OUT.DAT", "--directory-source",
+                             "out.cpp", "--rules", "archive", "--depfile", "out.d"}),
+            0);
+  const std::vector<std::string> names = RuleNames(testing::ReadText("out.d"));
+  const auto made = [](const std::string& path) { return fs::absolute(path).lexically_normal().generic_string(); };
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names[0], made("OUT.DAT") + ":");
+  const std::vector<std::string> read(names.begin() + 1, names.end());
+  std::vector<std::string> expected;
+  for (const char* path : {"issue/manifest.txt", "issue/menu.txt", "issue/a.txt", "issue/own.png", "issue/att",
+                           "issue/att/README.TXT", "issue/att/two words", "issue/att/two words/NOTE.TXT"}) {
+    expected.push_back(made(path));
+  }
+  for (const std::string& path : expected) {
+    EXPECT_NE(std::find(read.begin(), read.end(), path), read.end()) << path << " is not named";
+  }
+  for (const std::string& path : read) {
+    EXPECT_NE(std::find(expected.begin(), expected.end(), path), expected.end()) << path << " is named";
+  }
+}
+
 // The preview of a page is the reader's own screen of it, pixel for pixel:
 // the menu as the reader starts, and an article's second page reached from
 // the menu by a link to it.

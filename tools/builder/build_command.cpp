@@ -1,16 +1,19 @@
 #include "tools/builder/build_command.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
 
 #include "tools/builder/build_error.h"
+#include "tools/builder/depfile.h"
 #include "tools/builder/issue_builder.h"
 #include "tools/builder/issue_check.h"
 #include "tools/builder/scratch_issue.h"
 
 namespace vmx::tools {
+namespace fs = std::filesystem;
 namespace {
 
 void WriteIfChanged(const std::string& path, const std::string& bytes) {
@@ -42,6 +45,25 @@ bool Checked(const ScratchIssue& issue, Rules rules) {
   return !HasErrors(findings);
 }
 
+// What the issue is made of, for the build's DEPFILE: the manifest and each
+// entry's source, a folder and everything in it, so that a file added to it
+// counts. The settings' files are their own steps' (the tunes, the icon).
+std::vector<fs::path> IssueSources(const ScratchIssue& issue) {
+  const fs::path folder = issue.Manifest().parent_path();
+  std::vector<fs::path> sources{issue.Manifest()};
+  const auto add = [&](const fs::path& source) {
+    std::error_code error;
+    if (fs::is_directory(source, error)) {
+      sources.push_back(source);
+      for (const auto& item : fs::recursive_directory_iterator(source, error)) sources.push_back(item.path());
+    } else if (fs::exists(source, error)) {
+      sources.push_back(source);
+    }
+  };
+  for (const ManifestEntry& entry : issue.Entries()) add(folder / entry.source);
+  return sources;
+}
+
 int Failed(const std::exception& e) {
   std::cerr << "velmorax-issue: " << e.what() << "\n";
   return 1;
@@ -55,7 +77,7 @@ int RunBuildCommand(const std::vector<std::string>& args) {
   if (args.size() % 2 != 0 || !options.contains("--manifest") || !options.contains("--archive") ||
       !options.contains("--directory-source")) {
     std::cerr << "usage: build --manifest FILE --archive FILE --directory-source FILE [--key N] [--base-offset N]"
-                 " [--rules issue|general|archive]\n";
+                 " [--rules issue|general|archive] [--depfile FILE]\n";
     return 2;
   }
   try {
@@ -69,6 +91,7 @@ int RunBuildCommand(const std::vector<std::string>& args) {
     const std::vector<std::uint8_t> archive = ScrambledArchive(issue.Built(), baseOffset, key);
     WriteIfChanged(options["--archive"], std::string(archive.begin(), archive.end()));
     WriteIfChanged(options["--directory-source"], DirectorySource(issue.Built(), options["--manifest"]));
+    if (options.contains("--depfile")) WriteDepfile(options["--depfile"], options["--archive"], IssueSources(issue));
   } catch (const std::exception& e) {
     return Failed(e);
   }

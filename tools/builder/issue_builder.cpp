@@ -120,36 +120,6 @@ std::vector<ManifestEntry> ParseManifest(const std::string& text, const std::str
   return entries;
 }
 
-std::vector<ManifestSetting> ParseManifestSettings(const std::string& text, const std::string& origin) {
-  std::vector<ManifestSetting> settings;
-  std::istringstream in(text);
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    if (!line.starts_with("@")) continue;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string where = origin + ":" + std::to_string(number);
-    std::istringstream words(line.substr(1));
-    ManifestSetting setting;
-    setting.line = number;
-    words >> setting.key;
-    if (setting.key == "banner") {
-      // The banner is the rest of the line as it stands, a "#" included.
-      std::getline(words >> std::ws, setting.value);
-      while (!setting.value.empty() && setting.value.back() == ' ') setting.value.pop_back();
-    } else if (setting.key == "icon") {
-      words >> setting.value;
-    } else if (setting.key == "tune") {
-      words >> setting.value >> setting.source;
-      if (setting.source.empty()) throw BuildError(where + ": a tune is @tune NAME.mod SCORE");
-    } else {
-      throw BuildError(where + ": unknown setting '@" + setting.key + "' (@banner, @icon or @tune)");
-    }
-    if (setting.value.empty()) throw BuildError(where + ": @" + setting.key + " needs its value");
-    settings.push_back(std::move(setting));
-  }
-  return settings;
-}
-
 StoredFile MakeStoredFile(const ManifestEntry& entry, const std::string& baseFolder) {
   const std::string path = (std::filesystem::path(baseFolder) / entry.source).string();
   StoredFile file;

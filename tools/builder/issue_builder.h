@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/directory.h"
+#include "tools/builder/manifest_settings.h"
 
 namespace vmx::tools {
 
@@ -40,17 +41,8 @@ struct BuiltIssue {
 // name; the magazine's own issue also has its fixed composition.
 enum class Rules { kArchive, kGeneral, kIssue };
 
-// The manifest's "@" lines: what makes the issue beside its stored files.
-struct ManifestSetting {
-  std::string key;     // banner, icon or tune
-  std::string value;   // the banner's text, the icon's picture, the tune's name
-  std::string source;  // the tune's score
-  int line = 0;
-};
-
 // The stored files' lines; the "@" lines are left to ParseManifestSettings.
 std::vector<ManifestEntry> ParseManifest(const std::string& text, const std::string& origin);
-std::vector<ManifestSetting> ParseManifestSettings(const std::string& text, const std::string& origin);
 StoredFile MakeStoredFile(const ManifestEntry& entry, const std::string& baseFolder);
 // Every entry of the manifest, in order; an `end` becomes the size that ends the entry there.
 std::vector<StoredFile> MakeStoredFiles(std::vector<ManifestEntry> entries, const std::string& baseFolder);

@@ -90,7 +90,7 @@ class Checker {
     bool icon = false;
     std::set<std::string> tunes;
     for (const ManifestSetting& s : issue_.Settings()) {
-      const fs::path path = issue_.Manifest().parent_path() / (s.key == "tune" ? s.source : s.value);
+      const fs::path path = SettingFile(s, issue_.Manifest());
       if (s.key == "banner") {
         for (std::size_t i = 0; i < s.value.size();) {
           if (!CodePageByte(DecodeUtf8(s.value, i))) {

@@ -2,7 +2,8 @@
 # in VELMORAX_HOST_BUILD made them; the directory is compiled again here.
 set(VELMORAX_ISSUE_DIR ${VELMORAX_HOST_BUILD}/issue CACHE INTERNAL "")
 set(VELMORAX_DIRECTORY_SOURCE ${VELMORAX_HOST_BUILD}/generated/issue_directory.cpp)
-foreach(made ${VELMORAX_DIRECTORY_SOURCE} ${VELMORAX_ISSUE_DIR}/VELMORAX.DAT)
+foreach(made ${VELMORAX_DIRECTORY_SOURCE} ${VELMORAX_ISSUE_DIR}/VELMORAX.DAT ${VELMORAX_HOST_BUILD}/generated/issue_banner.h
+             ${VELMORAX_HOST_BUILD}/generated/issue_tunes.txt)
   if(NOT EXISTS ${made})
     message(FATAL_ERROR "${made} is missing: build the native reader first (make build)")
   endif()
