@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <sstream>
 
 #include "archive/issue_directory.h"
 #include "graphics/buttons.h"
@@ -311,6 +312,33 @@ TEST(GlyphSheet, AMalformedSheetIsRefusedAtItsLine) {
       EXPECT_NE(e.message.find(c.says), std::string::npos) << c.what << ": " << e.message;
     }
   }
+}
+
+// The web font's list: each glyph's rows, and the one code point text reaches
+// it by, or none: the section sign reaches the Hungarian byte only, and no
+// text reaches byte 0.
+TEST(GlyphSheet, TheWebFontListsEachGlyphWithTheCharacterThatReachesIt) {
+  const tools::GlyphSheet sheet = tools::ParseGlyphSheet(Joined(SheetLines()));
+  std::istringstream list(tools::WebGlyphsText(sheet, "test"));
+  std::vector<std::string> points;
+  for (std::string line; std::getline(list, line);) {
+    if (line.starts_with(";")) continue;
+    std::istringstream words(line);
+    std::string code, point, rows;
+    words >> code >> point >> rows;
+    const int c = std::stoi(code, nullptr, 16);
+    ASSERT_EQ(c, static_cast<int>(points.size())) << line;
+    ASSERT_EQ(rows.size(), 32u) << line;
+    for (int r = 0; r < 16; ++r) {
+      EXPECT_EQ(std::stoi(rows.substr(2 * static_cast<std::size_t>(r), 2), nullptr, 16), (c ^ (r * 37)) & 0xFF) << line;
+    }
+    points.push_back(point);
+  }
+  ASSERT_EQ(points.size(), 256u);
+  const std::pair<int, const char*> cases[] = {{0x00, "-"},    {0x01, "263A"}, {0x15, "-"},   {0x9D, "00A7"},
+                                               {0x20, "0020"}, {0x93, "0151"}, {0xFF, "00A0"}};
+  for (const auto& [c, point] : cases) EXPECT_EQ(points[static_cast<std::size_t>(c)], point) << c;
+  EXPECT_EQ(std::count(points.begin(), points.end(), "-"), 2);
 }
 
 // ---------------------------------------------------------------- pointer

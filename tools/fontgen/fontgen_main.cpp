@@ -1,4 +1,6 @@
-// The font table as the build makes it: velmorax-fontgen SHEET OUTPUT.
+// The font as the build makes it from the glyph sheet:
+//   velmorax-fontgen SHEET OUTPUT.cpp        the font table the program draws from
+//   velmorax-fontgen --web SHEET OUTPUT.txt  the glyphs and code points of the website's font
 
 #include <filesystem>
 #include <fstream>
@@ -9,12 +11,13 @@
 #include "tools/fontgen/glyph_sheet.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: velmorax-fontgen GLYPH_SHEET OUTPUT_CPP\n";
+  const bool web = argc == 4 && std::string(argv[1]) == "--web";
+  if (argc != 3 && !web) {
+    std::cerr << "usage: velmorax-fontgen [--web] GLYPH_SHEET OUTPUT\n";
     return 2;
   }
-  const std::string sheetPath = argv[1];
-  const std::string outputPath = argv[2];
+  const std::string sheetPath = argv[argc - 2];
+  const std::string outputPath = argv[argc - 1];
   std::ifstream in(sheetPath, std::ios::binary);
   if (!in) {
     std::cerr << sheetPath << ": cannot read the glyph sheet\n";
@@ -24,10 +27,11 @@ int main(int argc, char** argv) {
   text << in.rdbuf();
   try {
     const vmx::tools::GlyphSheet sheet = vmx::tools::ParseGlyphSheet(text.str());
+    const std::string origin = std::filesystem::path(sheetPath).filename().string();
     std::ofstream out(outputPath, std::ios::binary | std::ios::trunc);
-    out << vmx::tools::FontTableSource(sheet, std::filesystem::path(sheetPath).filename().string());
+    out << (web ? vmx::tools::WebGlyphsText(sheet, origin) : vmx::tools::FontTableSource(sheet, origin));
     if (!out.flush()) {
-      std::cerr << outputPath << ": cannot write the font table\n";
+      std::cerr << outputPath << (web ? ": cannot write the web font's glyphs\n" : ": cannot write the font table\n");
       return 1;
     }
   } catch (const vmx::tools::GlyphSheetError& e) {

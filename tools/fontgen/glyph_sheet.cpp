@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "common/code_page.h"
+
 namespace vmx::tools {
 namespace {
 
@@ -119,6 +121,28 @@ std::string FontTableSource(const GlyphSheet& sheet, std::string_view origin) {
     out += "\n";
   }
   out += "}};\n\n}  // namespace vmx::graphics\n";
+  return out;
+}
+
+std::string WebGlyphsText(const GlyphSheet& sheet, std::string_view origin) {
+  std::string out;
+  out += "; Made by velmorax-fontgen from " + std::string(origin) + "; edit the sheet, not this file.\n";
+  out += "; byte, the code point that reaches it, its 16 rows\n";
+  for (std::size_t code = 0; code < kGlyphCount; ++code) {
+    out += Hex(code) + " ";
+    // Where two bytes draw one character, text reaches only the byte the
+    // code page gives it; no text reaches byte 0.
+    const char32_t point = kCodePageToUnicode[code];
+    if (point != 0 && CodePageByte(point) == code) {
+      for (int shift = point > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) out += Hex((point >> shift) & 0xF)[1];
+    } else {
+      out += "-";
+    }
+    out += " ";
+    for (std::size_t row = 0; row < kGlyphRows; ++row)
+      out += Hex(sheet.table[code * kGlyphBytes + kGlyphRowOffset + row]);
+    out += "\n";
+  }
   return out;
 }
 

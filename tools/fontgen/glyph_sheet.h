@@ -35,4 +35,9 @@ GlyphSheet ParseGlyphSheet(std::string_view text);
 // C++ source defining vmx::graphics::FontTable.
 std::string FontTableSource(const GlyphSheet& sheet, std::string_view origin);
 
+// What the web font is made of: a line a glyph, its byte, the code point
+// text reaches it by in the code page ("-" for none) and its 16 rows as
+// bytes in hexadecimal, the leftmost pixel the highest bit.
+std::string WebGlyphsText(const GlyphSheet& sheet, std::string_view origin);
+
 }  // namespace vmx::tools

@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
 """The magazine's 8 x 16 bitmap font as a web font, for the issue's website.
 
-Every set pixel of the glyph sheet becomes a square of the outline, so that at
-16 CSS pixels the browser fills exactly the pixels the program draws: one em is
-16 rows, the advance is 8 columns, the ascent is the whole cell and nothing
-hangs below it. Each byte is reached by the Unicode character the code page
-gives it, which is what the website writes.
+Every set pixel of a glyph becomes a square of the outline, so that at 16 CSS
+pixels the browser fills exactly the pixels the program draws: one em is 16
+rows, the advance is 8 columns, the ascent is the whole cell and nothing hangs
+below it. Each byte is reached by the Unicode character the code page gives
+it, which is what the website writes. The glyphs and their code points come
+from `velmorax-fontgen --web`, which reads the glyph sheet and knows the code
+page.
 
-usage: webfont.py GLYPH_SHEET CODE_PAGE_HEADER OUT.woff OUT.cpp
+usage: webfont.py WEB_GLYPHS OUT.woff OUT.cpp
 """
 
-import re
 import sys
 
 from fontTools.fontBuilder import FontBuilder
@@ -21,34 +22,20 @@ ROWS, COLUMNS = 16, 8
 PIXEL = UNITS_PER_EM // ROWS
 
 
-def read_sheet(path):
-    glyphs, code, rows = {}, None, []
+def read_glyphs(path):
+    """Each glyph's rows (as integers, the leftmost pixel the highest bit) and the code point reaching each glyph."""
+    glyphs, cmap = {}, {}
     for line in open(path, encoding="utf-8"):
-        line = line.rstrip("\n")
         if line.startswith(";") or not line.strip():
             continue
-        if line.startswith("@"):
-            code, rows = int(line[1:3], 16), []
-            glyphs[code] = rows
-        elif code is not None and len(rows) < ROWS:
-            rows.append(line.strip())
-    if sorted(glyphs) != list(range(256)) or any(len(r) != ROWS for r in glyphs.values()):
-        sys.exit(f"{path}: 256 glyphs of {ROWS} rows expected")
-    return glyphs
-
-
-def read_code_page(path):
-    text = open(path, encoding="utf-8").read()
-    table = text[text.index("kCodePageToUnicode = {"):]
-    table = table[: table.index("};")]
-    points = [int(h, 16) for h in re.findall(r"0x([0-9A-Fa-f]+)", table)]
-    if len(points) != 256:
-        sys.exit(f"{path}: 256 code points expected, found {len(points)}")
-    # Where two bytes draw the section sign, text means the one the header names.
-    section = re.search(r"kSectionSign = 0x([0-9A-Fa-f]+);", text)
-    if not section:
-        sys.exit(f"{path}: kSectionSign expected")
-    return points, int(section.group(1), 16)
+        code, point, rows = line.split()
+        code = int(code, 16)
+        glyphs[code] = [int(rows[i:i + 2], 16) for i in range(0, 2 * ROWS, 2)]
+        if point != "-":
+            cmap[int(point, 16)] = f"cp{code:02X}"
+    if sorted(glyphs) != list(range(256)):
+        sys.exit(f"{path}: 256 glyphs expected")
+    return glyphs, cmap
 
 
 def outline(rows):
@@ -57,13 +44,14 @@ def outline(rows):
     for r, row in enumerate(rows):
         top = (ROWS - r) * PIXEL
         bottom = top - PIXEL
+        lit = [row & (0x80 >> c) != 0 for c in range(COLUMNS)]
         c = 0
         while c < COLUMNS:
-            if row[c] != "#":
+            if not lit[c]:
                 c += 1
                 continue
             start = c
-            while c < COLUMNS and row[c] == "#":
+            while c < COLUMNS and lit[c]:
                 c += 1
             left, right = start * PIXEL, c * PIXEL
             pen.moveTo((left, bottom))
@@ -74,19 +62,11 @@ def outline(rows):
     return pen.glyph()
 
 
-def build(sheet, code_page, section_sign):
+def build(sheet, cmap):
     names = [".notdef"] + [f"cp{c:02X}" for c in range(256)]
     glyphs = {".notdef": TTGlyphPen(None).glyph()}
     for c in range(256):
         glyphs[f"cp{c:02X}"] = outline(sheet[c])
-    cmap = {}
-    for c, point in enumerate(code_page):
-        if point == 0:
-            continue
-        if point in cmap and c != section_sign:
-            continue
-        cmap[point] = f"cp{c:02X}"
-    cmap[0x20] = "cp20"
     advance = COLUMNS * PIXEL
     fb = FontBuilder(UNITS_PER_EM, isTTF=True)
     fb.setupGlyphOrder(names)
@@ -106,10 +86,10 @@ def build(sheet, code_page, section_sign):
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
-    sheet_path, code_page_path, woff_path, cpp_path = sys.argv[1:]
-    font = build(read_sheet(sheet_path), *read_code_page(code_page_path))
+    glyphs_path, woff_path, cpp_path = sys.argv[1:]
+    font = build(*read_glyphs(glyphs_path))
     font.flavor = "woff"
     font.save(woff_path)
     data = open(woff_path, "rb").read()
