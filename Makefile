@@ -19,6 +19,9 @@ WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-
 # The Debian package (make package) and its checks.
 DEBIAN_PACKAGES := dpkg-dev fakeroot lintian
 WINDOWS_DIR := build-windows
+# The native build the cross builds take the font table, the issue, its
+# directory source and the banner from.
+HOST_BUILD ?= $(CURDIR)/build
 WINDOWS_TESTS_DIR := build-windows-tests
 
 # The fuzz targets (libFuzzer, clang only), on seeds made from the sample
@@ -35,9 +38,11 @@ FUZZ_TARGETS := $(foreach t,$(FUZZ_RUNS),$(firstword $(subst =, ,$(t))))
 FUZZ_DIR := build-fuzz
 
 # The browser build: the web libraries from Debian's sources, cached per
-# compiler and recipe under WEB_CACHE, and build-web/ made from them.
+# compiler and recipe under LIBS_CACHE, and build-web/ made from them.
 WEB_DIR := build-web
-WEB_CACHE ?= $(HOME)/.cache/velmorax
+# Where tools/deps/debian_libs.sh keeps the libraries it builds for the
+# browser and Windows readers, each set under a key of its versions and recipe.
+LIBS_CACHE ?= $(HOME)/.cache/velmorax
 
 .PHONY: build run test deps browser-deps clean fuzz fuzz-build fuzz-smoke format-check web windows windows-deps \
         windows-suites package package-deps
@@ -76,12 +81,12 @@ build: deps
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
 # The Windows reader, cross-built with the libraries made from Debian's
-# sources (cached in ~/.cache/velmorax), and its zip; the native build
+# sources (cached in LIBS_CACHE), and its zip; the native build
 # supplies the font table, the issue and its directory source.
 WINDOWS_CONFIGURE = cmake -S . --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELMORAX_HOST_BUILD=$(CURDIR)/build $(if $(CI),-DVELMORAX_WERROR=ON)
+  -DVELMORAX_HOST_BUILD=$(HOST_BUILD) $(if $(CI),-DVELMORAX_WERROR=ON)
 windows: build windows-deps
-	@libs=$$(tools/deps/windows_libs.sh) && \
+	@libs=$$(JOBS=$(JOBS) tools/deps/debian_libs.sh windows $(LIBS_CACHE)) && \
 	$(WINDOWS_CONFIGURE) -B $(WINDOWS_DIR) -DVELMORAX_TESTS=OFF -DVELMORAX_WINDOWS_LIBS="$$libs" >/dev/null
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 	cd $(WINDOWS_DIR) && cpack -G ZIP >/dev/null
@@ -90,7 +95,8 @@ windows: build windows-deps
 # The unit suites that hold on every system, built for Windows and run
 # under wine.
 windows-suites: build windows-deps
-	@libs=$$(tools/deps/windows_libs.sh) && tests=$$(tools/deps/windows_libs.sh --tests) && \
+	@libs=$$(JOBS=$(JOBS) tools/deps/debian_libs.sh windows $(LIBS_CACHE)) && \
+	tests=$$(JOBS=$(JOBS) tools/deps/debian_libs.sh windows-tests $(LIBS_CACHE)) && \
 	$(WINDOWS_CONFIGURE) -B $(WINDOWS_TESTS_DIR) -DVELMORAX_TESTS=ON -DVELMORAX_WINDOWS_LIBS="$$libs" \
 	  -DVELMORAX_WINDOWS_TEST_LIBS="$$tests" >/dev/null
 	cmake --build $(WINDOWS_TESTS_DIR) -j $(JOBS)
@@ -142,9 +148,9 @@ format-check:
 # The issue and the generated sources come from the native build.
 web: build
 	@export NODE_PATH=/usr/share/nodejs; \
-	libs=$$(JOBS=$(JOBS) tools/web/build_libs.sh $(WEB_CACHE)) || exit 1; \
+	libs=$$(JOBS=$(JOBS) tools/deps/debian_libs.sh web $(LIBS_CACHE)) || exit 1; \
 	PKG_CONFIG_LIBDIR=$$libs/lib/pkgconfig emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release \
-	  -DVELMORAX_TESTS=OFF -DVELMORAX_HOST_BUILD=$(CURDIR)/build -DCMAKE_FIND_ROOT_PATH=$$libs >/dev/null && \
+	  -DVELMORAX_TESTS=OFF -DVELMORAX_HOST_BUILD=$(HOST_BUILD) -DCMAKE_FIND_ROOT_PATH=$$libs >/dev/null && \
 	cmake --build $(WEB_DIR) -j $(JOBS)
 
 # A clang build folder of its own with the fuzz targets and their seeds.

@@ -2,10 +2,10 @@
 # flavour (the win32 one has no std::thread or std::mutex).
 #
 #   cmake -S . -B build-windows --toolchain cmake/mingw-w64.cmake \
-#         -DVELMORAX_WINDOWS_LIBS=<prefix of tools/deps/windows_libs.sh> \
+#         -DVELMORAX_WINDOWS_LIBS=<prefix of tools/deps/debian_libs.sh windows> \
 #         -DVELMORAX_HOST_BUILD=<a native build folder>
 # and, for the unit suites, -DVELMORAX_WINDOWS_TEST_LIBS=<prefix of
-# tools/deps/windows_libs.sh --tests>.
+# tools/deps/debian_libs.sh windows-tests>.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(VELMORAX_MINGW_TRIPLE x86_64-w64-mingw32)

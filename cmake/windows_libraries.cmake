@@ -1,10 +1,10 @@
 # The libraries of the Windows reader, from the prefix that
-# tools/deps/windows_libs.sh builds: SDL2 static with the system libraries
+# tools/deps/debian_libs.sh windows builds: SDL2 static with the system libraries
 # it calls, libxmp as the DLL that ships beside the reader.
 set(VELMORAX_WINDOWS_LIBS "" CACHE PATH "The prefix of the cross-built libraries")
 if(NOT EXISTS ${VELMORAX_WINDOWS_LIBS}/lib/libSDL2.a)
   message(FATAL_ERROR "No cross-built SDL2 in VELMORAX_WINDOWS_LIBS (${VELMORAX_WINDOWS_LIBS}): "
-                      "run tools/deps/windows_libs.sh")
+                      "run tools/deps/debian_libs.sh windows")
 endif()
 
 # Not SDL's own link line: it brings SDL2main and the window subsystem to
