@@ -841,7 +841,8 @@ TEST_F(Faults, ASmallMemoryRunKilledAfterASearchLeavesAnArchiveTheNextRunKnows) 
 // The small-memory exit only ever shortens the archive: one cut short or
 // emptied while the magazine read it keeps the length it has.
 TEST_F(Faults, ASmallMemoryExitNeverGrowsAShortArchive) {
-  const std::uint32_t lengths[] = {0, 1'000'000, SlotStart(archive::kBookmarkPage) + 5,
+  // Empty, cut inside the stored files of any issue, inside the bookmark page's slot, and one byte into the search's.
+  const std::uint32_t lengths[] = {0, SlotStart(archive::kBookmarkPage) / 2, SlotStart(archive::kBookmarkPage) + 5,
                                    SlotStart(archive::kSearchPage) + 1};
   for (const std::uint32_t length : lengths) {
     SetUp();
