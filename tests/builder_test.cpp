@@ -234,7 +234,7 @@ TEST(Manifest, SettingsBesideTheEntries) {
   ASSERT_EQ(settings.size(), 3u);
   EXPECT_EQ(settings[0].value, "Kis Szám 1997/0 #1");
   EXPECT_EQ(settings[1].value, "pictures/logo.png");
-  EXPECT_EQ(settings[2].value, "vmx97_1.mod");
+  EXPECT_EQ(settings[2].value, archive::kFirstTune);
   EXPECT_EQ(settings[2].source, "tunes/a.score");
   EXPECT_EQ(settings[2].line, 4);
   EXPECT_EQ(RefusalOf([] { ParseManifestSettings("\n@tune vmx97_1.mod\n", "m"); }),
@@ -319,11 +319,11 @@ TEST(Directory, BrokenInvariantsNameTheEntryAndTheRule) {
       {{"a.TXT"}, "entry 1 a.TXT: " + kEightDotThree},
       {{"LOGO.PC"}, "entry 1 LOGO.PC: " + kEightDotThree},
       {{"LONGNAME1.TXT"}, "LONGNAME1.TXT: " + kEightDotThree},
-      {{"SEARCH.TXT", "A.TXT"}, "entry 1 SEARCH.TXT: SEARCH.TXT must be the last entry"},
-      {{"BOOKMARK.TXT"},
+      {{archive::kSearchPage, "A.TXT"}, "entry 1 SEARCH.TXT: SEARCH.TXT must be the last entry"},
+      {{archive::kBookmarkPage},
        "entry 1 BOOKMARK.TXT: the bookmark page is written into its slot, which must hold the longest one (1177 "
        "bytes): give it size=10000 in the manifest"},
-      {{"A.TXT", "SEARCH.TXT"}, ""},
+      {{"A.TXT", archive::kSearchPage}, ""},
   };
   for (const Case& c : cases) {
     std::vector<StoredFile> files;
