@@ -47,7 +47,8 @@ void ReadCommandLine(Magazine& m, const std::vector<std::string>& arguments) {
   String255 first(arguments[0]);
   archive::UpperCaseName(first);
   if (first.Contains("NOSOUND")) m.music.soundEnabled = false;
-  if (first.Contains("KIMENT")) RunKimentBatch(m);
+  platform::SetBatch(first.Contains("KIMENT"));
+  if (platform::Batch()) RunKimentBatch(m);
 }
 
 // A host that may go away without a close (a browser tab) asks now and
@@ -70,6 +71,9 @@ void KeepSettingsOnRequest(Magazine& m) {
 }  // namespace
 
 void StartUp(Magazine& m, const std::vector<std::string>& arguments, const ArchiveSettings& archive) {
+  // A browser keeps these in its storage and hands every other file the
+  // magazine writes over: it knows them before the first is written.
+  platform::SetKeptFiles({viewer::kSettingsFile, music::kSoundSettingsFile});
   m.g.buttonPressed.fill(false);
   m.store.xmsInUse = false;
   m.music.soundEnabled = true;

@@ -19,7 +19,6 @@ using platform::sound::kOk;
 using platform::sound::ModulePlayer;
 using platform::sound::SoundKit;
 
-constexpr const char* kSoundSettingsFile = "SOUND.CFG";
 constexpr auto kConfigurationAborted = "  cONFIGURATION aBORTED.... "_cp;
 constexpr auto kUnknownFormat = " Unknown Module Format Error!"_cp;
 constexpr auto kProbeNotFreed = "Ittahiba!!!"_cp;

@@ -25,6 +25,8 @@ struct Music {
 };
 
 inline constexpr std::uint8_t kFullVolume = 64;
+// The sound kit's settings, beside the magazine's own.
+inline constexpr const char* kSoundSettingsFile = "SOUND.CFG";
 
 // At start-up, in text mode: the kit's configuration screen when the sound
 // settings file is not there yet. Cancelling it ends the program.

@@ -6,12 +6,8 @@
 (function () {
   var folder = '/velmorax';
   var issue = '/issue';
-  // What the magazine writes and reads again at its next start; anything
-  // else it writes is for the reader, and leaves the page as a download.
-  var keptFiles = ['VELMORAX.CFG', 'SOUND.CFG'];
   var page = Module['velmorax'];
   var words = decodeURIComponent(location.search.slice(1).replace(/\+/g, ' ')).replace(/&/g, ' ').trim();
-  var batch = /KIMENT/i.test(words);
   var persistent = false;
   var written = {};
   var settleTimer = null;
@@ -21,6 +17,16 @@
   var collected = [];
 
   if (words) Module['arguments'] = [words];
+
+  // What the magazine writes and reads again at its next start, as the
+  // program names it; anything else it writes is for the reader, and leaves
+  // the page as a download, or with the batch's others in one zip.
+  function keptFiles() {
+    return Module['velmoraxKeptFiles'];
+  }
+  function batch() {
+    return Module['velmoraxBatch'] === true;
+  }
 
   // The issue's files as the build placed them: the archive and the tunes
   // its manifest names.
@@ -167,17 +173,20 @@
     settleTimer = null;
     var names = Object.keys(written);
     written = {};
+    // Until the program has named them, what was written is the page's own:
+    // the issue placed and the folder brought back from storage.
+    if (!keptFiles()) return;
     var kept = [];
     names.forEach(function (name) {
       var at = folder + '/' + name;
       if (issueFiles().indexOf(name) >= 0 || !FS.analyzePath(at).exists) return;
-      if (keptFiles.indexOf(name.toUpperCase()) >= 0) {
+      if (keptFiles().indexOf(name.toUpperCase()) >= 0) {
         kept.push(name);
         return;
       }
       var bytes = FS.readFile(at);
       FS.unlink(at);
-      if (batch) collected.push({ name: name, bytes: bytes });
+      if (batch()) collected.push({ name: name, bytes: bytes });
       else offer(name, bytes);
     });
     if (kept.length) store(kept);
@@ -221,7 +230,7 @@
       settle();
     }
     ended = true;
-    if (batch && collected.length) offer('velmorax-kiment.zip', zipStored(collected));
+    if (collected.length) offer('velmorax-kiment.zip', zipStored(collected));
     page.ended(code);
   };
 
