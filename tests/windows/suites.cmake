@@ -28,3 +28,4 @@ foreach(suite common_test platform_test builder_test driver_test viewer_test vie
   velmorax_windows_suite(${suite})
 endforeach()
 target_link_libraries(builder_test PRIVATE velmorax_issue_tools)
+target_link_libraries(platform_test PRIVATE velmorax_window)
