@@ -18,9 +18,9 @@
 #include "platform/frame.h"
 #include "platform/headless/script.h"
 #include "platform/screenshot.h"
+#include "platform/settings.h"
 #include "platform/window/sharp_scaler.h"
 #include "platform/window/window_geometry.h"
-#include "platform/settings.h"
 #include "platform/window/window_settings.h"
 #include "tests/support/test_support.h"
 
