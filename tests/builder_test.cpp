@@ -56,14 +56,31 @@ TEST(Pages, LinesEndInCrLfAndPagesAreCounted) {
   EXPECT_EQ(page.bytes, expected);
 }
 
+// What a word processor writes becomes the code page's own: decomposed
+// letters silently, a byte order mark and typographic marks with a note each.
+TEST(Pages, WhatTheCodePageWritesOtherwiseIsMappedToItsNearest) {
+  const StoredPage page = PageFromSource(
+      "\xEF\xBB\xBF"
+      "Ci\xCC\x81m\nO\xCC\x8B „x” ‘y’ – — …\n",
+      "t");
+  const std::string stored(page.bytes.begin(), page.bytes.end());
+  EXPECT_EQ(stored, "C\xA1m\r\n\xA7 \"x\" 'y' - - ...\r\n");
+  std::vector<std::string> notes;
+  for (const SourceNote& n : page.notes) notes.push_back(std::to_string(n.line) + ":" + std::to_string(n.column));
+  EXPECT_EQ(notes, (std::vector<std::string>{"1:1", "2:3", "2:5", "2:7", "2:9", "2:11", "2:13", "2:15"}));
+  EXPECT_EQ(page.notes[1].message,
+            "U+201E („) is not in the magazine's code page; it is stored as \": write that to keep this warning away");
+}
+
 TEST(Pages, CharactersTheCodePageLacksAreRefusedWithTheirPlace) {
-  EXPECT_EQ(RefusalOf([] { PageFromSource("Title\nabc “idézet”", "pages/a.txt"); }),
-            "pages/a.txt:2:5: character U+201C has no byte in the magazine's code page");
+  EXPECT_EQ(RefusalOf([] { PageFromSource("Title\nabc €5 és ô", "pages/a.txt"); }),
+            "pages/a.txt:2:5: character U+20AC (€) has no byte in the magazine's code page; write it another way\n"
+            "pages/a.txt:2:11: character U+00F4 (ô) has no byte in the magazine's code page; write it another way");
   EXPECT_EQ(RefusalOf([] { PageFromSource("a\tb", "p"); }),
-            "p:1:2: character U+0009 has no byte in the magazine's code page");
-  EXPECT_EQ(RefusalOf([] { PageFromSource("rôka", "p"); }),
-            "p:1:2: character U+00F4 has no byte in the magazine's code page");
-  // A page saved in the code page itself, or in Latin-2, is not UTF-8.
+            "p:1:2: character U+0009 has no byte in the magazine's code page; write it another way");
+  // A page saved in the code page itself, or in Latin-2, is not UTF-8: said once.
+  EXPECT_EQ(RefusalOf([] { PageFromSource("Cím\nf\x93z\x93", "pages/b.txt"); }),
+            "pages/b.txt:2:2: the file is not UTF-8 text (byte 0x93 here); save it as UTF-8");
   EXPECT_EQ(RefusalOf([] { PageFromSource("Cím\nf\x93z", "pages/b.txt"); }),
             "pages/b.txt:2:2: the file is not UTF-8 text (byte 0x93 here); save it as UTF-8");
 }
@@ -219,6 +236,8 @@ TEST(Manifest, EntriesAndTheirOptions) {
   EXPECT_FALSE(entries[0].pageCount);
   EXPECT_EQ(entries[1].pageCount, 0);
   EXPECT_EQ(entries[1].line, 4);
+  // The pages the reader writes count none unless told otherwise.
+  EXPECT_EQ(ParseManifest("SEARCH.TXT page s.txt size=79\n", "m")[0].pageCount, 0);
   EXPECT_EQ(RefusalOf([] { ParseManifest("A.TXT page\n", "m"); }),
             "m:1: an entry is NAME KIND SOURCE [size=N] [pages=N]");
   EXPECT_EQ(RefusalOf([] { ParseManifest("A.TXT movie a.avi\n", "m"); }),
@@ -430,7 +449,7 @@ TEST_F(CheckFixture, EveryMistakeThatWouldShowBrokenIsNamedWhereItIs) {
   };
   const std::string link = "∩'FOMENU.TXT'x∩∩";
   const Case cases[] = {
-      {"Cím\nsor ∩'A.TXT:2'és∩∩ ∩'_exit'...∩∩ ∩'LOW.PCX'kép∩∩ ∩\"WIDE.PCX\" " + Repeat("x", 62) + "\n", ""},
+      {"Cím\nsor ∩'A.TXT:1'és∩∩ ∩'_exit'...∩∩ ∩'LOW.PCX'kép∩∩ ∩\"WIDE.PCX\" " + Repeat("x", 62) + "\n", ""},
       {"Cím\nelőtte ∩'nope.txt'x∩∩\n",
        "issue/a.txt:2:8: error: a link to NOPE.TXT, which the issue does not store: add it to the manifest or "
        "correct the name"},
@@ -466,6 +485,96 @@ TEST_F(CheckFixture, EveryMistakeThatWouldShowBrokenIsNamedWhereItIs) {
   for (const Case& c : cases) {
     const std::vector<std::string> found = Check(c.article);
     EXPECT_EQ(found, c.finding.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.finding}) << c.article;
+  }
+}
+
+// Each mistake a new editor made that once passed the check or gave an
+// unclear answer, one change to the fixture each, with every message a run
+// gives (a refusal of the sources names all of its lines too).
+TEST_F(CheckFixture, EveryMistakeOfARunIsNamedWithWhatToDo) {
+  struct Case {
+    std::string article;
+    std::string extra;  // manifest lines after the fixture's 11
+    std::vector<std::string> said;
+  };
+  // Like the background in the one entry it uses, and unlike it in the rest.
+  platform::Frame near{8, 8, std::vector<std::uint8_t>(64, 3), {}};
+  near.palette[3] = {3, 3, 3};
+  ASSERT_TRUE(platform::WriteIndexedPng("issue/near.png", near));
+  std::ofstream("issue/b.txt") << "Bé\nsor\n";
+  const std::string body = "Cím\nsor\n";
+  const Case cases[] = {
+      {"Cím\n∩'A.TXT:15'x∩∩\n",
+       "",
+       {"issue/a.txt:2:1: warning: a link to page 15 of A.TXT, which has 1 page: the reader opens its last page; "
+        "correct the page number"}},
+      {"Cím\n∩\"HOT.PCX\"\n",
+       "HOT.PCX picture solid:8x8:226\n",
+       {"issue/a.txt:2:1: error: HOT.PCX uses palette entry 226, but entries 224 to 230 are the text's and the links' "
+        "colours, which the reader changes (a chosen link turns blue): draw it without them"}},
+      {"Cím\n∩\"NEAR.PCX\"\n", "NEAR.PCX picture near.png\n", {}},
+      {body,
+       "K_HELP.PCX picture solid:40x20:1\nB_HELP.PCX picture solid:57x32:1\n",
+       {"issue/manifest.txt:12: error: K_HELP.PCX is 40 x 20, but the reader draws it at 284,419 to end at 340,450, "
+        "where B_HELP.PCX ends: make it 57 x 32, the background's pixels from 284,419 to 340,450"}},
+      {body, "BOOKMARK.TXT page b.txt size=10000\n", {}},
+      {body,
+       "BOOKMARK.TXT page b.txt size=10000 pages=1\n",
+       {"issue/manifest.txt:12: error: BOOKMARK.TXT has pages=1, but the reader writes this page and counts its pages "
+        "itself (a search would list it as a hit): leave pages= out, or give pages=0"}},
+      {"Cím\n",
+       "",
+       {"issue/a.txt:1:1: error: the page has no line under its title, so it has no page to show (the reader would "
+        "count 001/000): write its text under the title line"}},
+      {"",
+       "",
+       {"issue/a.txt:1:1: error: the page has no line under its title, so it has no page to show (the reader would "
+        "count 001/000): write its text under the title line"}},
+      {"Cím\n∩2piros\n" + Repeat("sor\n", 18),
+       "",
+       {"issue/a.txt:2:1: warning: the colour set here is still on where page 1 ends: page 2 starts in it when turned "
+        "to, but in the normal colour when a link opens it; end the colour before the page ends and set it again on "
+        "the next"}},
+      {"Cím\n∩2piros∩0\n" + Repeat("sor\n", 18), "", {}},
+      {body,
+       "B.TXT page b.txt\n",
+       {"issue/manifest.txt:12: warning: B.TXT: no link of any page reaches it, so no reader will see it; link to it "
+        "from a page, or remove it"}},
+      {"Cím\n∩'KEPEK.TXT Képek∩∩\n",
+       "",
+       {"issue/a.txt:2:1: error: the closing ' of the link's name is missing: end the name with '"}},
+      {"Cím\n∩\"WIDE.PCX\n",
+       "",
+       {"issue/a.txt:2:1: error: the closing \" of the picture's name is missing: end the name with \""}},
+      {body,
+       "NAPLO.TXT page napló naplo.txt\nHOSSZUNEV.TXT page b.txt\n",
+       {"issue/manifest.txt:12: a file name with a space: 'napló naplo.txt'; the source's name ends at its first "
+        "space: rename the file without spaces",
+        "issue/manifest.txt:13: HOSSZUNEV.TXT: a stored name is an 8.3 name: 1 to 8 capitals, digits or _ - !, a dot "
+        "and a three-character extension"}},
+      {"\xEF\xBB\xBF"
+       "Cím\nO\xCC\x8B" +
+           Repeat("x", 76) + "…\n",
+       "",
+       {"issue/a.txt:1:1: warning: a byte order mark begins the file; it is dropped (save it as UTF-8 without one)",
+        "issue/a.txt:2:78: warning: U+2026 (…) is not in the magazine's code page; it is stored as ...: write that to "
+        "keep this warning away",
+        "issue/a.txt:2:80: error: the line is 80 cells long; 79 fit on the screen: break it here"}},
+      {"Cím\n€ és €\n",
+       "",
+       {"A.TXT (line 5): a.txt:2:1: character U+20AC (€) has no byte in the magazine's code page; write it another way",
+        "A.TXT (line 5): a.txt:2:6: character U+20AC (€) has no byte in the magazine's code page; write it another "
+        "way"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> said;
+    try {
+      said = Check(c.article, c.extra);
+    } catch (const BuildError& e) {
+      std::istringstream lines(e.what());
+      for (std::string line; std::getline(lines, line);) said.push_back(line);
+    }
+    EXPECT_EQ(said, c.said) << c.article << c.extra;
   }
 }
 

@@ -64,8 +64,10 @@ std::vector<fs::path> IssueSources(const ScratchIssue& issue) {
   return sources;
 }
 
+// A refusal may name several mistakes, a line each.
 int Failed(const std::exception& e) {
-  std::cerr << "velmorax-issue: " << e.what() << "\n";
+  std::istringstream lines(e.what());
+  for (std::string line; std::getline(lines, line);) std::cerr << "velmorax-issue: " << line << "\n";
   return 1;
 }
 

@@ -78,8 +78,54 @@ std::string Place(const ManifestEntry& entry) { return entry.name + " (line " + 
 
 }  // namespace
 
+namespace {
+
+// The pages the reader writes itself count no pages of their own.
+bool WrittenByTheReader(const std::string& name) {
+  return name == archive::kBookmarkPage || name == archive::kSearchPage;
+}
+
+ManifestEntry ParseEntry(const std::string& line, const std::string& where) {
+  std::istringstream words(line);
+  ManifestEntry e;
+  std::string kind;
+  words >> e.name;
+  if (!(words >> kind >> e.source)) throw BuildError(where + ": an entry is NAME KIND SOURCE [size=N] [pages=N]");
+  if (e.name.size() > Name12::kMax) throw BuildError(where + ": " + e.name + ": " + kEightDotThree);
+  if (kind == "page")
+    e.kind = SourceKind::kPage;
+  else if (kind == "picture")
+    e.kind = SourceKind::kPicture;
+  else if (kind == "zip")
+    e.kind = SourceKind::kZip;
+  else if (kind == "raw")
+    e.kind = SourceKind::kRaw;
+  else
+    throw BuildError(where + ": unknown kind '" + kind + "' (page, picture, zip or raw)");
+  for (std::string option; words >> option;) {
+    if (option.starts_with("size="))
+      e.size = Number<std::uint32_t>(std::string_view(option).substr(5), where);
+    else if (option.starts_with("end="))
+      e.end = Number<std::uint32_t>(std::string_view(option).substr(4), where);
+    else if (option.starts_with("pages="))
+      e.pageCount = Number<std::uint16_t>(std::string_view(option).substr(6), where);
+    else if (option.find('=') == std::string::npos)
+      throw BuildError(where + ": a file name with a space: '" + e.source + " " + option +
+                       "'; the source's name ends at its first space: rename the file without spaces");
+    else
+      throw BuildError(where + ": unknown option '" + option + "' (size=, end= or pages=)");
+  }
+  if (e.size && e.end) throw BuildError(where + ": an entry has a size or an end, not both");
+  if (!e.pageCount && WrittenByTheReader(e.name)) e.pageCount = 0;
+  return e;
+}
+
+}  // namespace
+
+// Every wrong line is named, not only the first.
 std::vector<ManifestEntry> ParseManifest(const std::string& text, const std::string& origin) {
   std::vector<ManifestEntry> entries;
+  std::vector<std::string> refusals;
   std::istringstream in(text);
   std::string line;
   int number = 0;
@@ -87,36 +133,16 @@ std::vector<ManifestEntry> ParseManifest(const std::string& text, const std::str
     ++number;
     if (line.starts_with("@")) continue;
     if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
-    ManifestEntry e;
-    std::string kind;
-    if (!(words >> e.name)) continue;
-    const std::string where = origin + ":" + std::to_string(number);
-    if (!(words >> kind >> e.source)) throw BuildError(where + ": an entry is NAME KIND SOURCE [size=N] [pages=N]");
-    if (kind == "page")
-      e.kind = SourceKind::kPage;
-    else if (kind == "picture")
-      e.kind = SourceKind::kPicture;
-    else if (kind == "zip")
-      e.kind = SourceKind::kZip;
-    else if (kind == "raw")
-      e.kind = SourceKind::kRaw;
-    else
-      throw BuildError(where + ": unknown kind '" + kind + "' (page, picture, zip or raw)");
-    for (std::string option; words >> option;) {
-      if (option.starts_with("size="))
-        e.size = Number<std::uint32_t>(std::string_view(option).substr(5), where);
-      else if (option.starts_with("end="))
-        e.end = Number<std::uint32_t>(std::string_view(option).substr(4), where);
-      else if (option.starts_with("pages="))
-        e.pageCount = Number<std::uint16_t>(std::string_view(option).substr(6), where);
-      else
-        throw BuildError(where + ": unknown option '" + option + "'");
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    try {
+      entries.push_back(ParseEntry(line, origin + ":" + std::to_string(number)));
+      entries.back().line = number;
+    } catch (const BuildError& e) {
+      refusals.emplace_back(e.what());
     }
-    if (e.size && e.end) throw BuildError(where + ": an entry has a size or an end, not both");
-    e.line = number;
-    entries.push_back(std::move(e));
   }
+  ThrowAll(refusals);
   return entries;
 }
 
@@ -160,7 +186,11 @@ StoredFile MakeStoredFile(const ManifestEntry& entry, const std::string& baseFol
       }
     }
   } catch (const BuildError& e) {
-    throw BuildError(Place(entry) + ": " + e.what());
+    // A source may be refused at several places, a line each.
+    std::vector<std::string> refusals;
+    std::istringstream lines(e.what());
+    for (std::string line; std::getline(lines, line);) refusals.push_back(Place(entry) + ": " + line);
+    ThrowAll(refusals);
   }
   if (entry.pageCount) file.pageCount = *entry.pageCount;
   return file;
@@ -171,21 +201,28 @@ std::vector<StoredFile> MakeStoredFiles(std::vector<ManifestEntry> entries, cons
     if (end > kLargestArchive) throw BuildError(Place(entry) + ": " + ArchiveTooLong(end));
   };
   std::vector<StoredFile> files;
+  std::vector<std::string> refusals;
   std::uint64_t offset = 0;
   for (ManifestEntry& entry : entries) {
-    if (entry.end) {
-      if (*entry.end < offset) {
-        throw BuildError(Place(entry) + ": it starts at " + std::to_string(offset) + ", after its end of " +
-                         std::to_string(*entry.end));
+    // Each file that cannot be made is named, and the rest are still made.
+    try {
+      if (entry.end) {
+        if (*entry.end < offset) {
+          throw BuildError(Place(entry) + ": it starts at " + std::to_string(offset) + ", after its end of " +
+                           std::to_string(*entry.end));
+        }
+        entry.size = static_cast<std::uint32_t>(*entry.end - offset);
       }
-      entry.size = static_cast<std::uint32_t>(*entry.end - offset);
+      // A size asked for is checked before the file is made to it.
+      if (entry.size) checkEnd(entry, offset + *entry.size);
+      files.push_back(MakeStoredFile(entry, baseFolder));
+      offset += files.back().bytes.size();
+      checkEnd(entry, offset);
+    } catch (const BuildError& e) {
+      refusals.emplace_back(e.what());
     }
-    // A size asked for is checked before the file is made to it.
-    if (entry.size) checkEnd(entry, offset + *entry.size);
-    files.push_back(MakeStoredFile(entry, baseFolder));
-    offset += files.back().bytes.size();
-    checkEnd(entry, offset);
   }
+  ThrowAll(refusals);
   return files;
 }
 

@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 
 #include "archive/markup_walker.h"
 #include "archive/page_reader.h"
 #include "common/code_page.h"
+#include "graphics/buttons.h"
 #include "graphics/graphics.h"
 #include "graphics/pcx.h"
 #include "graphics/screen.h"
 #include "tools/builder/build_error.h"
+#include "tools/builder/page_source.h"
 #include "tools/builder/pcx_encoder.h"
 #include "viewer/page_layout.h"
 
@@ -52,12 +56,18 @@ class Checker {
     const archive::ArchiveDirectory& d = issue_.Directory();
     for (std::size_t i = 1; i <= d.Count(); ++i) {
       const ManifestEntry& entry = issue_.Entries()[i - 1];
-      if (entry.kind == SourceKind::kPage) CheckPage(i);
+      if (entry.kind == SourceKind::kPage) {
+        CheckPageCount(entry);
+        CheckSourceNotes(entry);
+        CheckPage(i);
+      }
       if (entry.kind == SourceKind::kZip) CheckAttachment(entry);
     }
     fullScreen_.insert(archive::kBackground);
     fullScreen_.insert(archive::kTitlePicture);
     for (const std::string& name : fullScreen_) CheckFullScreen(name);
+    CheckReach();
+    CheckButtons();
     return std::move(findings_);
   }
 
@@ -148,20 +158,84 @@ class Checker {
             ": a full-screen picture is 640 x 480, or 320 x 200 for the low-resolution mode");
   }
 
-  void CheckLinkTarget(std::size_t index, const MarkupItem& link) {
+  // Whether the name of a link or picture ends in its closing quote: one
+  // left out makes the name run on into the text after it, past a space or
+  // a line end that no name holds.
+  bool NameClosed(std::size_t index, const MarkupItem& item, char quote) {
+    const std::span<const std::uint8_t> bytes =
+        issue_.Stored(index).subspan(static_cast<std::size_t>(item.position - 1), item.length);
+    const auto name = bytes.subspan(std::min<std::size_t>(2, bytes.size()));
+    const auto end = std::ranges::find(name, static_cast<std::uint8_t>(quote));
+    const auto colon = std::ranges::find(name.begin(), end, static_cast<std::uint8_t>(':'));
+    const bool closed = end != name.end() && colon - name.begin() <= static_cast<std::ptrdiff_t>(Name12::kMax) &&
+                        std::none_of(name.begin(), end, [](std::uint8_t b) {
+                          return b == ' ' || b == archive::kCarriageReturn || b == archive::kEscape;
+                        });
+    if (!closed) {
+      Add(Severity::kError, Place(index, item.position),
+          std::string("the closing ") + quote + " of the " + (quote == '\'' ? "link" : "picture") +
+              "'s name is missing: end the name with " + quote);
+    }
+    return closed;
+  }
+
+  // Whether the link's name is closed, so that its text and end follow.
+  bool CheckLinkTarget(std::size_t index, const MarkupItem& link) {
     const std::string target(link.name.View());
-    if (target == archive::kExitTarget) return;
+    if (target == archive::kExitTarget) return true;
+    if (!NameClosed(index, link, '\'')) return false;
     if (Index(target) == 0) {
       Add(Severity::kError, Place(index, link.position),
           "a link to " + target + ", which the issue does not store: add it to the manifest or correct the name");
-    } else if (archive::NameType(link.name) == "PCX") {
-      fullScreen_.insert(target);
+      return true;
+    }
+    reached_.insert(target);
+    if (archive::NameType(link.name) == "PCX") fullScreen_.insert(target);
+    const std::uint16_t pages = issue_.Directory()[Index(target)].pageCount;
+    if (pages > 0 && link.page > pages) {
+      Add(Severity::kWarning, Place(index, link.position),
+          "a link to page " + std::to_string(link.page) + " of " + target + ", which has " + std::to_string(pages) +
+              (pages == 1 ? " page" : " pages") + ": the reader opens its last page; correct the page number");
+    }
+    return true;
+  }
+
+  // The bookmark page and the search results are written by the reader,
+  // which counts their pages itself as it writes them.
+  void CheckPageCount(const ManifestEntry& e) {
+    if ((e.name != archive::kBookmarkPage && e.name != archive::kSearchPage) || e.pageCount.value_or(0) == 0) return;
+    Add(Severity::kError, ManifestLine(e.line),
+        e.name + " has pages=" + std::to_string(*e.pageCount) +
+            ", but the reader writes this page and counts its pages itself (a search would list it as a hit): "
+            "leave pages= out, or give pages=0");
+  }
+
+  // What the source was changed in on its way to the code page.
+  void CheckSourceNotes(const ManifestEntry& e) {
+    std::ifstream in(issue_.Manifest().parent_path() / e.source, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    for (const SourceNote& note : PageFromSource(text, e.source).notes) {
+      Add(Severity::kWarning, SourcePath(e) + ":" + std::to_string(note.line) + ":" + std::to_string(note.column),
+          note.message);
+    }
+  }
+
+  // A page no link reaches is never read, unless the reader opens it by name.
+  void CheckReach() {
+    static constexpr std::string_view kOpenedByName[] = {archive::kMenuPage, archive::kHelpPage, archive::kBookmarkPage,
+                                                         archive::kSearchPage};
+    for (const ManifestEntry& e : issue_.Entries()) {
+      if (e.kind != SourceKind::kPage || reached_.contains(e.name) || std::ranges::count(kOpenedByName, e.name) > 0)
+        continue;
+      Add(Severity::kWarning, ManifestLine(e.line),
+          e.name + ": no link of any page reaches it, so no reader will see it; link to it from a page, or remove it");
     }
   }
 
   void CheckPicture(std::size_t index, const MarkupItem& picture) {
     const std::string name(picture.name.View());
     const std::string where = Place(index, picture.position);
+    if (!NameClosed(index, picture, '"')) return;
     if (Index(name) == 0) {
       Add(Severity::kError, where,
           "the picture " + name + " is not stored: add it to the manifest or correct the name");
@@ -178,13 +252,71 @@ class Checker {
               (lastColumn >= 0 ? "; it fits from column " + std::to_string(lastColumn) + " or further left"
                                : "; it is wider than the page"));
     }
+    if (!pictureChecked_.insert(name).second) return;
+    const std::optional<IndexedImage> image = SourceImage(EntryNamed(name));
+    const std::set<std::uint8_t> used =
+        image ? std::set<std::uint8_t>(image->pixels.begin(), image->pixels.end()) : std::set<std::uint8_t>{};
     const auto background = ShapeOf(issue_.Stored(Index(archive::kBackground)));
-    if (background && !std::ranges::equal(shape->palette, background->palette) && !ownPalette_.contains(name)) {
-      ownPalette_.insert(name);
+    // Only the entries the picture uses are its colours: a shorter palette
+    // that agrees with the background's in them is the same.
+    const auto sameColour = [&](std::uint8_t i) {
+      return std::ranges::equal(image->palette.begin() + 3 * i, image->palette.begin() + 3 * i + 3,
+                                background->palette.begin() + 3 * i, background->palette.begin() + 3 * i + 3);
+    };
+    if (background &&
+        (image ? !std::ranges::all_of(used, sameColour) : !std::ranges::equal(shape->palette, background->palette))) {
       Add(Severity::kError, where,
           name + " has a palette of its own, but a picture inside a page is drawn in the background's (" +
               archive::kBackground + "): draw it in that palette");
     }
+    const auto textColour = std::ranges::find_if(
+        used, [](std::uint8_t i) { return i >= archive::kNormalTextColour && i <= archive::kMarkupColours.back(); });
+    if (textColour != used.end()) {
+      Add(Severity::kError, where,
+          name + " uses palette entry " + std::to_string(*textColour) +
+              ", but entries 224 to 230 are the text's and "
+              "the links' colours, which the reader changes (a chosen link turns blue): draw it without them");
+    }
+  }
+
+  // The picture as its source holds it, for what the stored file no longer
+  // tells: which palette entries its pixels use.
+  std::optional<IndexedImage> SourceImage(const ManifestEntry& e) const {
+    if (e.kind != SourceKind::kPicture) return std::nullopt;
+    try {
+      if (auto solid = SolidImage(e.source)) return solid;
+      return ReadIndexedPng(SourcePath(e));
+    } catch (const BuildError&) {
+      return std::nullopt;  // the build has said so already
+    }
+  }
+
+  // Both looks of a button end at its area's lower right corner, so that
+  // either one drawn over the other leaves nothing of it behind; the released
+  // look is cut from the background where it stands.
+  void CheckButtons() {
+    for (const graphics::ButtonLooks& button : graphics::kButtons) {
+      CheckButtonLook(button.released, button.pressed, button.area);
+      CheckButtonLook(button.pressed, button.released, button.area);
+    }
+  }
+
+  void CheckButtonLook(const graphics::Look& look, const graphics::Look& other, const graphics::ScreenArea& area) {
+    const std::string name(look.picture);
+    if (Index(name) == 0) return;
+    const auto shape = ShapeOf(issue_.Stored(Index(name)));
+    const int width = area.right - look.x + 1, height = area.bottom - look.y + 1;
+    if (!shape || (shape->width == width && shape->height == height)) return;
+    const auto corner = [](int x, int y) { return std::to_string(x) + "," + std::to_string(y); };
+    const bool released = name.starts_with("K_");
+    Add(Severity::kError, ManifestLine(EntryNamed(name).line),
+        name + " is " + std::to_string(shape->width) + " x " + std::to_string(shape->height) +
+            ", but the reader draws it at " + corner(look.x, look.y) + " to end at " + corner(area.right, area.bottom) +
+            ", where " + std::string(other.picture) + " ends: make it " + std::to_string(width) + " x " +
+            std::to_string(height) +
+            (released
+                 ? ", the background's pixels from " + corner(look.x, look.y) + " to " + corner(area.right, area.bottom)
+                 : ""));
   }
 
   // Walks every page as the reader lays it out, one after the other as the
@@ -201,7 +333,14 @@ class Checker {
           "the title has " + std::to_string(title.Length()) + " characters; the header shows " +
               std::to_string(kTitleCells) + " (the first 51 and the last one): shorten it");
     }
+    const ManifestEntry& entry = issue_.Entries()[index - 1];
+    if (issue_.Directory()[index].pageCount == 0 && !entry.pageCount) {
+      Add(Severity::kError, Place(index, 1),
+          "the page has no line under its title, so it has no page to show (the reader would count 001/000): "
+          "write its text under the title line");
+    }
     std::uint8_t text = archive::kNormalTextColour, link = archive::kNormalTextColour;
+    colourSet_ = 0;
     for (unsigned page = 1;; ++page) {
       archive::MarkupWalker walker(cursor, archive::MarkupWalk::kPage, text, link);
       const std::int32_t first = pos;
@@ -216,6 +355,14 @@ class Checker {
                 "page; remove them unless it is meant");
       }
       if (!more) break;
+      if (text != archive::kNormalTextColour && colourSet_) {
+        Add(Severity::kWarning, Place(index, colourSet_),
+            "the colour set here is still on where page " + std::to_string(page) + " ends: page " +
+                std::to_string(page + 1) +
+                " starts in it when turned to, but in the normal colour when a link opens it; end the colour "
+                "before the page ends and set it again on the next");
+        colourSet_ = 0;
+      }
       archive::NextPageStep(cursor);
     }
   }
@@ -255,8 +402,7 @@ class Checker {
             Add(Severity::kError, Place(index, openLink),
                 "a link without its end: close its text with the escape character twice before the next link");
           }
-          openLink = it->position;
-          CheckLinkTarget(index, *it);
+          openLink = CheckLinkTarget(index, *it) ? it->position : 0;
           break;
         case MarkupItemKind::kLinkEnd:
           openLink = 0;
@@ -277,8 +423,10 @@ class Checker {
                 "a link without its end: close its text with the escape character twice on the same page");
           }
           return shown;
-        case MarkupItemKind::kSkipped:
         case MarkupItemKind::kColour:
+          colourSet_ = it->colour == archive::kNormalTextColour ? 0 : it->position;
+          break;
+        case MarkupItemKind::kSkipped:
           break;
       }
     }
@@ -288,7 +436,9 @@ class Checker {
   HeadlessReader reader_;
   std::vector<Finding> findings_;
   std::set<std::string> fullScreen_;
-  std::set<std::string> ownPalette_;
+  std::set<std::string> pictureChecked_;
+  std::set<std::string> reached_;
+  std::int32_t colourSet_ = 0;  // where the colour still on was set; 0 when it is the normal one
 };
 
 }  // namespace
