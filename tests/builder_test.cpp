@@ -537,6 +537,18 @@ TEST_F(CheckFixture, EveryMistakeOfARunIsNamedWithWhatToDo) {
         "the next"}},
       {"Cím\n∩2piros∩0\n" + Repeat("sor\n", 18), "", {}},
       {body,
+       "@tune vmx97_3.mod\n@colour red\n",
+       {"issue/manifest.txt:12: a tune is @tune NAME.mod SCORE",
+        "issue/manifest.txt:13: unknown setting '@colour' (@banner, @icon or @tune)"}},
+      {body,
+       "X.PCX picture menu.txt\nY.PCX picture solid:0x0:1\n",
+       {"X.PCX (line 12): issue/menu.txt: not a readable PNG (Not a PNG file)",
+        "Y.PCX (line 13): 'solid:0x0:1': a solid picture is solid:WIDTHxHEIGHT:COLOUR"}},
+      {"Cím\n∩\"TALL.PCX\"\nxy  beside\n x\nbelow\n",
+       "TALL.PCX picture solid:16x40:1\n",
+       {"issue/a.txt:2:1: warning: TALL.PCX is 40 pixels high and covers the text of lines 3 to 4 under it: leave "
+        "those lines empty below the picture, or move it"}},
+      {body,
        "B.TXT page b.txt\n",
        {"issue/manifest.txt:12: warning: B.TXT: no link of any page reaches it, so no reader will see it; link to it "
         "from a page, or remove it"}},

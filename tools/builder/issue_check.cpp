@@ -83,6 +83,21 @@ class Checker {
     findings_.push_back({severity, std::move(where), std::move(message)});
   }
 
+  // A character or a picture where a page shows it, and where it is stored.
+  struct Written {
+    std::uint16_t line;
+    std::uint16_t column;
+    std::int32_t position;
+    Name12 name;
+  };
+
+  std::size_t SourceLine(std::size_t index, std::int32_t position) const {
+    const std::span<const std::uint8_t> bytes = issue_.Stored(index);
+    const std::size_t before = std::min<std::size_t>(static_cast<std::size_t>(std::max(position, 1) - 1), bytes.size());
+    return 1 + static_cast<std::size_t>(
+                   std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(before), std::uint8_t{13}));
+  }
+
   // Line and column of a stored position in the page's source: one character
   // a byte, and a line end the two bytes CR LF.
   std::string Place(std::size_t index, std::int32_t position) const {
@@ -319,6 +334,29 @@ class Checker {
                  : ""));
   }
 
+  // Pictures are drawn after the text, so one that reaches down over the
+  // lines below its own hides what they say there.
+  void CheckCoveredText(std::size_t index, const Written& picture, const std::vector<Written>& written) {
+    if (Index(std::string(picture.name.View())) == 0) return;
+    const auto shape = ShapeOf(issue_.Stored(Index(std::string(picture.name.View()))));
+    if (!shape || shape->width < 1 || shape->height < 1) return;
+    const int lastLine = picture.line + (shape->height - 1) / viewer::kCellHeight;
+    const int lastColumn = picture.column + (shape->width - 1) / kCellWidth;
+    std::set<std::size_t> covered;  // lines of the source
+    for (const Written& w : written) {
+      if (w.line > picture.line && w.line <= lastLine && w.column >= picture.column && w.column <= lastColumn)
+        covered.insert(SourceLine(index, w.position));
+    }
+    if (covered.empty()) return;
+    const std::string lines =
+        covered.size() == 1 ? "line " + std::to_string(*covered.begin())
+                            : "lines " + std::to_string(*covered.begin()) + " to " + std::to_string(*covered.rbegin());
+    Add(Severity::kWarning, Place(index, picture.position),
+        std::string(picture.name.View()) + " is " + std::to_string(shape->height) +
+            " pixels high and covers the text of " + lines +
+            " under it: leave those lines empty below the picture, or move it");
+  }
+
   // Walks every page as the reader lays it out, one after the other as the
   // next-page step reaches them, so that colours carry over as they do on screen.
   void CheckPage(std::size_t index) {
@@ -375,6 +413,7 @@ class Checker {
     std::int32_t overLine = 0;  // the first character past the longest line
     std::uint16_t cells = 0;
     bool shown = false;
+    std::vector<Written> written, placed;  // the page's characters and its pictures
     const auto endLine = [&] {
       if (overLine) {
         Add(Severity::kError, Place(index, overLine),
@@ -387,6 +426,7 @@ class Checker {
       switch (it->kind) {
         case MarkupItemKind::kCharacter:
           shown = shown || it->byte != ' ';
+          if (it->byte != ' ') written.push_back({it->line, it->column, it->position, {}});
           if (it->column >= kLongestLine && !overLine) overLine = it->position;
           cells = static_cast<std::uint16_t>(it->column + 1);
           break;
@@ -414,10 +454,12 @@ class Checker {
                 "the page's 51st picture: a page keeps 50; move the rest to the next page");
           }
           CheckPicture(index, *it);
+          placed.push_back({it->line, it->column, it->position, it->name});
           break;
         case MarkupItemKind::kPageFull:
         case MarkupItemKind::kFileEnd:
           endLine();
+          for (const Written& picture : placed) CheckCoveredText(index, picture, written);
           if (openLink) {
             Add(Severity::kError, Place(index, openLink),
                 "a link without its end: close its text with the escape character twice on the same page");
