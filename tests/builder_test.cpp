@@ -409,7 +409,9 @@ class CheckFixture : public ::testing::Test {
   void SetUp() override {
     fs::create_directories("issue/att");
     std::ofstream("issue/att/README.TXT") << "olvass el\n";
-    std::ofstream("issue/tune.score") << "";
+    std::ofstream("issue/tune.score")
+        << "instrument a\n  osc square C4\n  length 0.05\nend\nphrase p a\n  C-2 .*63\nend\n"
+           "pattern x\n  1 p\nend\norder x\n";
     std::ofstream("issue/menu.txt") << "Menü\n∩'A.TXT'Cikk∩∩\n";
     // A picture like the background but for its palette.
     platform::Frame own{8, 8, std::vector<std::uint8_t>(64, 1), {}};
@@ -502,6 +504,7 @@ TEST_F(CheckFixture, EveryMistakeOfARunIsNamedWithWhatToDo) {
   near.palette[3] = {3, 3, 3};
   ASSERT_TRUE(platform::WriteIndexedPng("issue/near.png", near));
   std::ofstream("issue/b.txt") << "Bé\nsor\n";
+  std::ofstream("issue/bad.score") << "instrument a\n  osc saw C4\nend\n";
   const std::string body = "Cím\nsor\n";
   const Case cases[] = {
       {"Cím\n∩'A.TXT:15'x∩∩\n",
@@ -540,6 +543,10 @@ TEST_F(CheckFixture, EveryMistakeOfARunIsNamedWithWhatToDo) {
        "@tune vmx97_3.mod\n@colour red\n",
        {"issue/manifest.txt:12: a tune is @tune NAME.mod SCORE",
         "issue/manifest.txt:13: unknown setting '@colour' (@banner, @icon or @tune)"}},
+      {body,
+       "@tune vmx97_3.mod bad.score\n",
+       {"issue/bad.score:1: error: instrument 'a': an instrument needs either 'length' (plays once) or 'loop' (held); "
+        "the score's format is described in tools/modmaker/README.md"}},
       {body,
        "X.PCX picture menu.txt\nY.PCX picture solid:0x0:1\n",
        {"X.PCX (line 12): issue/menu.txt: not a readable PNG (Not a PNG file)",

@@ -17,6 +17,9 @@
 #include "tools/builder/build_error.h"
 #include "tools/builder/page_source.h"
 #include "tools/builder/pcx_encoder.h"
+#if VELMORAX_CHECK_SCORES
+#include "tools/modmaker/score.h"
+#endif
 #include "viewer/page_layout.h"
 
 namespace vmx::tools {
@@ -114,6 +117,7 @@ class Checker {
   void CheckSettings() {
     bool icon = false;
     std::set<std::string> tunes;
+    std::set<fs::path> scores;
     for (const ManifestSetting& s : issue_.Settings()) {
       const fs::path path = SettingFile(s, issue_.Manifest());
       if (s.key == "banner") {
@@ -131,6 +135,8 @@ class Checker {
         Add(Severity::kError, ManifestLine(s.line), path.generic_string() + " does not exist");
       else if (s.key == "icon")
         CheckIconPicture(s.line, path);
+      else if (scores.insert(path.lexically_normal()).second)
+        CheckScore(path);
     }
     if (!icon)
       Add(Severity::kError, issue_.Manifest().string(), "no '@icon PICTURE.png' line names the desktop icon's picture");
@@ -151,6 +157,24 @@ class Checker {
     } catch (const BuildError& e) {
       Add(Severity::kError, ManifestLine(line), e.what());
     }
+  }
+
+  // A score that would stop the tunes' step of the build is named here, at
+  // its own line, as that step would name it.
+  void CheckScore([[maybe_unused]] const fs::path& score) {
+#if VELMORAX_CHECK_SCORES
+    std::ifstream in(score, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const std::string name = score.lexically_normal().generic_string();
+    try {
+      modmaker::CompileScore(text, name);
+    } catch (const modmaker::ScoreError& e) {
+      const std::string where = name + ":" + std::to_string(e.line);
+      Add(Severity::kError, where,
+          std::string(e.what()).substr(where.size() + 2) +
+              "; the score's format is described in tools/modmaker/README.md");
+    }
+#endif
   }
 
   void CheckAttachment(const ManifestEntry& e) {
