@@ -1,4 +1,5 @@
 // velmorax-issue: make the issue, and look into the archive beside it.
+//   new DIR         a small issue of its own to start from, in a new folder
 //   build ...       the archive and the directory source from a manifest
 //   list            index, name, offset, size, page count of every entry
 //   extract NAME    the stored file, descrambled, to standard output
@@ -19,6 +20,7 @@
 #include "archive/issue_directory.h"
 #include "tools/builder/build_command.h"
 #include "tools/builder/build_error.h"
+#include "tools/builder/new_issue.h"
 #include "tools/builder/preview.h"
 #include "tools/site/site.h"
 
@@ -127,6 +129,7 @@ int Preview(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "new") return vmx::tools::RunNewCommand({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "build") return vmx::tools::RunBuildCommand({args.begin() + 1, args.end()});
   if (args.size() == 1 && args[0] == "list") return List();
   if (args.size() == 2 && args[0] == "extract") return Extract(args[1]);
@@ -136,7 +139,7 @@ int main(int argc, char** argv) {
   }
   if (!args.empty() && args[0] == "check") return vmx::tools::RunCheckCommand({args.begin() + 1, args.end()});
   if (args.size() >= 3 && args.size() <= 5 && args[0] == "preview") return Preview({args.begin() + 1, args.end()});
-  std::cerr << "usage: velmorax-issue build ... | check MANIFEST | list | extract NAME | verify | html DIR |\n"
-               "       preview MANIFEST NAME [PAGE] OUT.png | preview MANIFEST FOLDER\n";
+  std::cerr << "usage: velmorax-issue new DIR | build ... | check MANIFEST | list | extract NAME | verify |\n"
+               "       html DIR | preview MANIFEST NAME [PAGE] OUT.png | preview MANIFEST FOLDER\n";
   return 2;
 }
