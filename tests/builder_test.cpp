@@ -603,15 +603,18 @@ TEST_F(CheckFixture, TheIssuesFilesAndSettingsAreChecked) {
   const std::vector<std::string> found = Check(
       "Cím\nsor\n",
       "@tune vmx97_3.mod missing.score\n@banner Kis Szám “1”\nNONE.ZIP zip empty\n@icon huge.png\n@icon menu.txt\n");
-  EXPECT_EQ(found, (std::vector<std::string>{
-                       "issue/manifest.txt:12: error: issue/missing.score does not exist",
-                       "issue/manifest.txt:13: error: the banner has a character the magazine's code page lacks",
-                       "issue/manifest.txt:15: error: issue/huge.png: the picture is 50000 x 50000 pixels; a picture "
-                       "can be at most 640 x 480",
-                       "issue/manifest.txt:16: error: issue/menu.txt: not a readable PNG (Not a PNG file)",
-                       "issue/manifest.txt:14: error: NONE.ZIP: the attachment folder issue/empty holds no file, so "
-                       "the reader would save an empty ZIP; put the attachment's files in it",
-                   }));
+  EXPECT_EQ(
+      found,
+      (std::vector<std::string>{
+          "issue/manifest.txt:12: error: the score issue/missing.score of vmx97_3.mod does not exist: correct its "
+          "path, which starts from the manifest's folder, or write the score",
+          "issue/manifest.txt:13: error: the banner has a character the magazine's code page lacks",
+          "issue/manifest.txt:15: error: issue/huge.png: the picture is 50000 x 50000 pixels; a picture "
+          "can be at most 640 x 480",
+          "issue/manifest.txt:16: error: issue/menu.txt: not a readable PNG (Not a PNG file)",
+          "issue/manifest.txt:14: error: NONE.ZIP: the attachment folder issue/empty holds no file, so "
+          "the reader would save an empty ZIP; put the attachment's files in it",
+      }));
 }
 
 // A picture that only claims a huge size stops the check, the build and

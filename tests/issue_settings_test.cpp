@@ -96,7 +96,9 @@ TEST_F(SettingsCommand, ATuneThatCannotBeMadeStopsTheStep) {
     const char* says;
   } cases[] = {
       {"@tune ../vmx97_1.mod tunes/first.score\n", "issue/manifest.txt:1: '../vmx97_1.mod' is not a file name"},
-      {"@tune vmx97_1.mod tunes/none.score\n", "cannot read issue/tunes/none.score"},
+      {"@tune vmx97_1.mod tunes/none.score\n",
+       "issue/manifest.txt:1: the score issue/tunes/none.score of vmx97_1.mod does not exist: correct its path, which "
+       "starts from the manifest's folder, or write the score"},
       {"@tune vmx97_1.mod\n", "issue/manifest.txt:1: a tune is @tune NAME.mod SCORE"},
   };
   for (const auto& c : cases) {

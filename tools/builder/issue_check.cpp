@@ -132,7 +132,8 @@ class Checker {
       icon = icon || s.key == "icon";
       if (s.key == "tune") tunes.insert(s.value);
       if (!fs::is_regular_file(path))
-        Add(Severity::kError, ManifestLine(s.line), path.generic_string() + " does not exist");
+        Add(Severity::kError, ManifestLine(s.line),
+            s.key == "tune" ? MissingScore(s, issue_.Manifest()) : path.generic_string() + " does not exist");
       else if (s.key == "icon")
         CheckIconPicture(s.line, path);
       else if (scores.insert(path.lexically_normal()).second)

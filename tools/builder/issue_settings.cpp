@@ -77,6 +77,8 @@ std::vector<fs::path> MakeTunes(const std::vector<ManifestSetting>& settings, co
                        "' is not a file name; a tune lies beside the archive");
     }
     scores.push_back(SettingFile(s, manifest));
+    if (!fs::is_regular_file(scores.back()))
+      throw BuildError(manifest.string() + ":" + std::to_string(s.line) + ": " + MissingScore(s, manifest));
     modmaker::MakeTuneFile(scores.back(), folder / s.value);
   }
   return scores;

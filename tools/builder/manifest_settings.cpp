@@ -58,6 +58,11 @@ std::vector<ManifestSetting> ReadManifestSettings(const std::filesystem::path& m
   return ParseManifestSettings({std::istreambuf_iterator<char>(in), {}}, manifest.string());
 }
 
+std::string MissingScore(const ManifestSetting& tune, const std::filesystem::path& manifest) {
+  return "the score " + SettingFile(tune, manifest).generic_string() + " of " + tune.value +
+         " does not exist: correct its path, which starts from the manifest's folder, or write the score";
+}
+
 std::filesystem::path SettingFile(const ManifestSetting& setting, const std::filesystem::path& manifest) {
   return manifest.parent_path() / (setting.key == "tune" ? setting.source : setting.value);
 }

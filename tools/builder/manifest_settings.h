@@ -26,5 +26,7 @@ std::vector<ManifestSetting> ParseManifestSettings(const std::string& text, cons
 std::vector<ManifestSetting> ReadManifestSettings(const std::filesystem::path& manifest);
 // The file a setting names (the icon's picture, a tune's score), from the manifest's folder.
 std::filesystem::path SettingFile(const ManifestSetting& setting, const std::filesystem::path& manifest);
+// What is said of a tune whose score is not there.
+std::string MissingScore(const ManifestSetting& tune, const std::filesystem::path& manifest);
 
 }  // namespace vmx::tools
