@@ -128,7 +128,10 @@ std::vector<std::string> NamesIn(const std::vector<std::uint8_t>& page, bool lin
   return names;
 }
 
+// The sample links every entry from a page, the help page included, which
+// another issue may leave to F1 and the help button.
 TEST(Issue, EveryLinkAndMarkerNamesAStoredFileAndEveryGalleryItemIsReachable) {
+  VELMORAX_NEEDS_SAMPLE_ISSUE();
   const auto& d = IssueDirectory();
   std::set<std::string> linked;
   for (const auto& e : d.entries) {

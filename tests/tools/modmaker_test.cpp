@@ -286,7 +286,10 @@ TEST_P(RealTune, LoadsAsAFourChannelProTrackerModule) {
   EXPECT_NE(std::string(info.mod->type).find("M.K."), std::string::npos) << info.mod->type;
 }
 
+// A minute at least, and five instruments, are what the sample issue's tunes
+// were made to; another issue's tunes may be as short as their editor likes.
 TEST_P(RealTune, PlaysAMinuteWithoutSilenceOrClippingAndUsesAllItsInstruments) {
+  if (!VELMORAX_SAMPLE_TUNES) GTEST_SKIP() << "checks the sample issue's content; this build carries another issue";
   constexpr int kRate = 44100;
   constexpr double kQuietestSecond = 300;  // RMS of 16-bit output, about -40 dBFS
   constexpr int kLongest = 600;            // seconds; a song that never loops is a fault too
