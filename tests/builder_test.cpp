@@ -520,6 +520,11 @@ TEST_F(CheckFixture, EveryMistakeOfARunIsNamedWithWhatToDo) {
        "K_HELP.PCX picture solid:40x20:1\nB_HELP.PCX picture solid:57x32:1\n",
        {"issue/manifest.txt:12: error: K_HELP.PCX is 40 x 20, but the reader draws it at 284,419 to end at 340,450, "
         "where B_HELP.PCX ends: make it 57 x 32, the background's pixels from 284,419 to 340,450"}},
+      {body,
+       "K_HELP.PCX picture solid:57x32:1\n",
+       {"issue/manifest.txt:12: error: K_HELP.PCX differs from MENUKEP.PCX at 284,419: the released look is the "
+        "background's pixels from 284,419 to 340,450; cut it from there"}},
+      {body, "K_HELP.PCX picture solid:57x32:0\n", {}},
       {body, "BOOKMARK.TXT page b.txt size=10000\n", {}},
       {body,
        "BOOKMARK.TXT page b.txt size=10000 pages=1\n",

@@ -346,9 +346,13 @@ class Checker {
     if (Index(name) == 0) return;
     const auto shape = ShapeOf(issue_.Stored(Index(name)));
     const int width = area.right - look.x + 1, height = area.bottom - look.y + 1;
-    if (!shape || (shape->width == width && shape->height == height)) return;
     const auto corner = [](int x, int y) { return std::to_string(x) + "," + std::to_string(y); };
     const bool released = name.starts_with("K_");
+    if (!shape) return;
+    if (shape->width == width && shape->height == height) {
+      if (released) CheckCutFromBackground(name, look, area);
+      return;
+    }
     Add(Severity::kError, ManifestLine(EntryNamed(name).line),
         name + " is " + std::to_string(shape->width) + " x " + std::to_string(shape->height) +
             ", but the reader draws it at " + corner(look.x, look.y) + " to end at " + corner(area.right, area.bottom) +
@@ -357,6 +361,30 @@ class Checker {
             (released
                  ? ", the background's pixels from " + corner(look.x, look.y) + " to " + corner(area.right, area.bottom)
                  : ""));
+  }
+
+  // The released look is drawn over the background the menu shows, so any
+  // pixel of it that differs shows as a seam when the button is let go.
+  void CheckCutFromBackground(const std::string& name, const graphics::Look& look, const graphics::ScreenArea& area) {
+    if (Index(archive::kBackground) == 0) return;
+    const auto button = SourceImage(EntryNamed(name));
+    const auto background = SourceImage(EntryNamed(archive::kBackground));
+    if (!button || !background || background->width <= area.right || background->height <= area.bottom) return;
+    const auto colour = [](const IndexedImage& image, int x, int y) {
+      const std::size_t at = 3 * std::size_t{image.pixels[PixelOffset(x, y, image.width)]};
+      return std::array{image.palette[at], image.palette[at + 1], image.palette[at + 2]};
+    };
+    for (int y = 0; y < button->height; ++y) {
+      for (int x = 0; x < button->width; ++x) {
+        if (colour(*button, x, y) == colour(*background, look.x + x, look.y + y)) continue;
+        Add(Severity::kError, ManifestLine(EntryNamed(name).line),
+            name + " differs from " + archive::kBackground + " at " + std::to_string(look.x + x) + "," +
+                std::to_string(look.y + y) + ": the released look is the background's pixels from " +
+                std::to_string(look.x) + "," + std::to_string(look.y) + " to " + std::to_string(area.right) + "," +
+                std::to_string(area.bottom) + "; cut it from there");
+        return;
+      }
+    }
   }
 
   // Pictures are drawn after the text, so one that reaches down over the
