@@ -8,6 +8,8 @@
 //   html DIR        the issue as a static website in DIR
 //   preview MANIFEST NAME [PAGE] OUT.png   one page (or picture) drawn from the sources
 //   preview MANIFEST FOLDER                every page and picture of the issue
+//   import FILE.md|FILE.txt PAGE.txt       an article written elsewhere as a page source
+//   picture IN.png OUT.png --inline|--full [--palette MENUKEP.png]   any PNG as the issue's picture
 
 #include <zlib.h>
 
@@ -20,7 +22,9 @@
 #include "archive/issue_directory.h"
 #include "tools/builder/build_command.h"
 #include "tools/builder/build_error.h"
+#include "tools/builder/import_page.h"
 #include "tools/builder/new_issue.h"
+#include "tools/builder/picture_convert.h"
 #include "tools/builder/preview.h"
 #include "tools/site/site.h"
 
@@ -139,7 +143,10 @@ int main(int argc, char** argv) {
   }
   if (!args.empty() && args[0] == "check") return vmx::tools::RunCheckCommand({args.begin() + 1, args.end()});
   if (args.size() >= 3 && args.size() <= 5 && args[0] == "preview") return Preview({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "import") return vmx::tools::RunImportCommand({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "picture") return vmx::tools::RunPictureCommand({args.begin() + 1, args.end()});
   std::cerr << "usage: velmorax-issue new DIR | build ... | check MANIFEST | list | extract NAME | verify |\n"
-               "       html DIR | preview MANIFEST NAME [PAGE] OUT.png | preview MANIFEST FOLDER\n";
+               "       html DIR | preview MANIFEST NAME [PAGE] OUT.png | preview MANIFEST FOLDER |\n"
+               "       import FILE.md|FILE.txt PAGE.txt | picture IN.png OUT.png --inline|--full [--palette BG.png]\n";
   return 2;
 }
