@@ -545,8 +545,10 @@ TEST_F(CheckFixture, EveryMistakeOfARunIsNamedWithWhatToDo) {
         "the next"}},
       {"Cím\n∩2piros∩0\n" + Repeat("sor\n", 18), "", {}},
       {body,
-       "@tune vmx97_3.mod\n@colour red\n",
-       {"issue/manifest.txt:12: a tune is @tune NAME.mod SCORE",
+       "@tune vmx97_3.mod\n@colour red\nLOGO.PC picture solid:1x1:0\n",
+       {"issue/manifest.txt:14: LOGO.PC: a stored name is an 8.3 name: 1 to 8 capitals, digits or _ - !, a dot and a "
+        "three-character extension",
+        "issue/manifest.txt:12: a tune is @tune NAME.mod SCORE",
         "issue/manifest.txt:13: unknown setting '@colour' (@banner, @icon or @tune)"}},
       {body,
        "@tune vmx97_3.mod bad.score\n",

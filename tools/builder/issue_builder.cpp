@@ -74,6 +74,14 @@ T Number(std::string_view text, const std::string& where) {
 
 std::string Type(const std::string& name) { return name.size() >= 3 ? name.substr(name.size() - 3) : name; }
 
+bool EightDotThree(const std::string& name) {
+  const std::size_t dot = name.find('.');
+  return dot != std::string::npos && dot >= 1 && dot <= 8 && name.size() - dot - 1 == 3 &&
+         name.find('.', dot + 1) == std::string::npos && std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '!' || c == '.';
+         });
+}
+
 std::string Place(const ManifestEntry& entry) { return entry.name + " (line " + std::to_string(entry.line) + ")"; }
 
 }  // namespace
@@ -91,7 +99,7 @@ ManifestEntry ParseEntry(const std::string& line, const std::string& where) {
   std::string kind;
   words >> e.name;
   if (!(words >> kind >> e.source)) throw BuildError(where + ": an entry is NAME KIND SOURCE [size=N] [pages=N]");
-  if (e.name.size() > Name12::kMax) throw BuildError(where + ": " + e.name + ": " + kEightDotThree);
+  if (!EightDotThree(e.name)) throw BuildError(where + ": " + e.name + ": " + kEightDotThree);
   if (kind == "page")
     e.kind = SourceKind::kPage;
   else if (kind == "picture")
@@ -251,13 +259,7 @@ void CheckDirectory(const archive::ArchiveDirectory& directory, Rules rules) {
     const auto fail = [&](const std::string& rule) {
       throw BuildError("entry " + std::to_string(i) + " " + name + ": " + rule);
     };
-    const std::size_t dot = name.find('.');
-    const bool plainName =
-        dot != std::string::npos && dot >= 1 && dot <= 8 && name.size() - dot - 1 == 3 &&
-        name.find('.', dot + 1) == std::string::npos && std::all_of(name.begin(), name.end(), [](char c) {
-          return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '!' || c == '.';
-        });
-    if (!plainName) fail(kEightDotThree);
+    if (!EightDotThree(name)) fail(kEightDotThree);
     if (!seen.insert(name).second) fail("the name is used twice");
     if (e.offset != expectedOffset) fail("does not start where the entry before it ends");
     expectedOffset += e.size;

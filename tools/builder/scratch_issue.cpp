@@ -26,8 +26,19 @@ std::string ReadManifest(const fs::path& manifest) {
 
 ScratchIssue::ScratchIssue(const fs::path& manifest) : manifest_(manifest) {
   const std::string text = ReadManifest(manifest);
-  entries_ = ParseManifest(text, manifest.string());
-  settings_ = ParseManifestSettings(text, manifest.string());
+  // A wrong entry and a wrong setting are both named in one run.
+  std::vector<std::string> refusals;
+  try {
+    entries_ = ParseManifest(text, manifest.string());
+  } catch (const BuildError& e) {
+    refusals.emplace_back(e.what());
+  }
+  try {
+    settings_ = ParseManifestSettings(text, manifest.string());
+  } catch (const BuildError& e) {
+    refusals.emplace_back(e.what());
+  }
+  ThrowAll(refusals);
   issue_ = Assemble(MakeStoredFiles(entries_, manifest.parent_path().string()), Rules::kArchive);
   std::random_device random;
   folder_ =
