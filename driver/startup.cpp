@@ -47,8 +47,7 @@ void ReadCommandLine(Magazine& m, const std::vector<std::string>& arguments) {
   String255 first(arguments[0]);
   archive::UpperCaseName(first);
   if (first.Contains("NOSOUND")) m.music.soundEnabled = false;
-  platform::SetBatch(first.Contains("KIMENT"));
-  if (platform::Batch()) RunKimentBatch(m);
+  if (first.Contains("KIMENT")) RunKimentBatch(m);
 }
 
 // A host that may go away without a close (a browser tab) asks now and
@@ -121,7 +120,9 @@ void RunKimentBatch(Magazine& m) {
   PrintLine(m.pc, BannerText());
   PrintEmptyLine(m.pc);
   PrintLine(m.pc, " A cikkek kimentése folyamatban.... "_cp);
+  platform::ExportBatch batch;
   archive::ExportAllArticles(m.store);
+  batch.HandOver();
   throw ProgramExit{kExitNormal, {}};
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <array>
@@ -22,6 +23,7 @@
 #include "platform/window/sharp_scaler.h"
 #include "platform/window/window_geometry.h"
 #include "platform/window/window_settings.h"
+#include "platform/zip_writer.h"
 #include "tests/support/test_support.h"
 
 namespace vmx::platform {
@@ -539,6 +541,78 @@ TEST(DosFiles, KeepEveryByteAsWritten) {
   EXPECT_EQ(in->Read(back), bytes.size());
   back.resize(bytes.size());
   EXPECT_EQ(back, bytes);
+}
+
+// Every member as it went in: its name, its bytes, its date and how it is
+// packed, and the archive's comment; members given as bytes or as files.
+TEST(ZipWriter, LibzipReadsBackWhatWasGiven) {
+  testing::ScratchFolder folder;
+  const std::string lines = testing::Repeat("Velmorax 1997/1\r\n", 40);
+  const std::vector<std::uint8_t> text(lines.begin(), lines.end());
+  const std::vector<std::uint8_t> binary = {0x1A, 0x00, 0xFF, '\n', 0x50, 0x4B, 0x03, 0x04};
+  std::ofstream("KEP.PCX", std::ios::binary).write(reinterpret_cast<const char*>(binary.data()), binary.size());
+  struct Case {
+    ZipCompression compression;
+    std::time_t date;
+    std::string comment;
+  };
+  const Case cases[] = {
+      {ZipCompression::kStored, kIssueReleased, ""},
+      {ZipCompression::kDeflated, kIssueReleased, "Velmorax"},
+      {ZipCompression::kDeflated, 946684800, std::string(300, ' ')},  // 1 January 2000
+  };
+  const std::vector<ZipMember> members = {
+      {"CIKK.TXT", text}, {"KEP.PCX", std::filesystem::path("KEP.PCX")}, {"src/URES.TXT", std::vector<std::uint8_t>{}}};
+  const std::vector<std::vector<std::uint8_t>> contents = {text, binary, {}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment.size());
+    std::vector<std::uint8_t> bytes = MakeZip(members, {c.date, c.compression, c.comment});
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, nullptr);
+    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, nullptr);
+    ASSERT_NE(zip, nullptr);
+    ASSERT_EQ(zip_get_num_entries(zip, 0), static_cast<zip_int64_t>(members.size()));
+    for (zip_uint64_t i = 0; i < members.size(); ++i) {
+      zip_stat_t stat;
+      ASSERT_EQ(zip_stat_index(zip, i, 0, &stat), 0);
+      EXPECT_STREQ(stat.name, members[i].name.c_str());
+      EXPECT_EQ(stat.mtime, c.date) << stat.name;
+      std::vector<std::uint8_t> back(stat.size);
+      zip_file_t* member = zip_fopen_index(zip, i, 0);
+      ASSERT_NE(member, nullptr);
+      EXPECT_EQ(zip_fread(member, back.data(), back.size()), static_cast<zip_int64_t>(back.size()));
+      zip_fclose(member);
+      EXPECT_EQ(back, contents[i]) << stat.name;
+      EXPECT_EQ(stat.comp_method, c.compression == ZipCompression::kStored ? ZIP_CM_STORE : ZIP_CM_DEFLATE)
+          << stat.name;
+    }
+    int length = 0;
+    const char* comment = zip_get_archive_comment(zip, &length, 0);
+    EXPECT_EQ(std::string(comment ? comment : "", static_cast<std::size_t>(length)), c.comment);
+    zip_close(zip);
+  }
+}
+
+TEST(ZipWriter, WhatCannotGoInIsRefusedByName) {
+  testing::ScratchFolder folder;
+  const auto refusal = [](const std::vector<ZipMember>& members, const std::string& comment) -> std::string {
+    try {
+      MakeZip(members, {.comment = comment});
+    } catch (const ZipError& e) {
+      return e.what();
+    }
+    return "";
+  };
+  const ZipMember one{"A.TXT", std::vector<std::uint8_t>{'a'}};
+  std::filesystem::create_directory("MAPPA");
+  EXPECT_EQ(refusal({one, one}, ""), "A.TXT: cannot be added to the ZIP file: File already exists");
+  // The system's own words follow.
+  EXPECT_TRUE(refusal({{"B.TXT", std::filesystem::path("NINCS.TXT")}}, "")
+                  .starts_with("NINCS.TXT: cannot be added to the ZIP file: "));
+  EXPECT_EQ(refusal({{"C.TXT", std::filesystem::path("MAPPA")}}, ""),
+            "MAPPA: cannot be added to the ZIP file: not a regular file");
+  EXPECT_EQ(refusal({one}, std::string(65536, ' ')), "a ZIP comment has at most 65535 bytes, not 65536");
+  EXPECT_EQ(refusal({one}, std::string(65535, ' ')), "");
+  EXPECT_TRUE(MakeZip({}, {}).empty());
 }
 
 // The window's settings go where the system keeps a user's settings: the

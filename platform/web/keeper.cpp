@@ -2,15 +2,28 @@
 
 #include <utility>
 
+#include "common/program_exit.h"
+
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/whole_file.h"
+#include "platform/zip_writer.h"
 #endif
 
 namespace vmx::platform {
+namespace fs = std::filesystem;
 namespace {
 
 std::function<bool()> gKeeper;
-bool gBatch = false;
+
+[[noreturn]] void Refuse(const fs::path& path, const std::error_code& error) {
+  throw ProgramExit{error.value(), path.string() + ": " + error.message()};
+}
 
 #ifdef __EMSCRIPTEN__
 // The page reads these last when the program has ended, when the program
@@ -19,13 +32,42 @@ bool gBatch = false;
 EM_JS(void, TellPageKeptFiles, (const char* names), {
   Module['velmoraxKeptFiles'] = UTF8ToString(names).split('\n');
 });
-EM_JS(void, TellPageBatch, (int batch), {
-  Module['velmoraxBatch'] = batch !== 0;
+// Whether the page hands a batch over in one zip: it says so before the
+// program starts.
+EM_JS(int, PageAsksForBatchZip, (), {
+  return Module['velmoraxBatchInOneZip'] === true ? 1 : 0;
 });
 // clang-format on
+
+constexpr const char* kBatchZip = "velmorax-kiment.zip";
+
+fs::path BatchFolder() { return fs::temp_directory_path() / ScratchName("velmorax-kiment", ::getpid()); }
+
+// Every file the batch wrote, in the order of their names, so that the same
+// batch gives the same zip.
+void LeaveAsZip(const fs::path& folder) {
+  std::vector<ZipMember> members;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    members.push_back({it->path().filename().string(), it->path()});
+  }
+  if (error) Refuse(folder, error);
+  std::sort(members.begin(), members.end(), [](const ZipMember& a, const ZipMember& b) { return a.name < b.name; });
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = MakeZip(members, {});
+  } catch (const ZipError& e) {
+    throw ProgramExit{EIO, std::string(kBatchZip) + ": " + e.what()};
+  }
+  WholeFile zip(kBatchZip);
+  zip.Write(bytes);
+  zip.Finish();
+}
 #else
 void TellPageKeptFiles(const char*) {}
-void TellPageBatch(int) {}
+int PageAsksForBatchZip() { return 0; }
+fs::path BatchFolder() { return {}; }
+void LeaveAsZip(const fs::path&) {}
 #endif
 
 }  // namespace
@@ -39,10 +81,36 @@ void SetKeptFiles(const std::vector<std::string>& names) {
   TellPageKeptFiles(lines.c_str());
 }
 
-void SetBatch(bool batch) {
-  gBatch = batch;
-  TellPageBatch(batch ? 1 : 0);
+ExportBatch::ExportBatch() {
+  if (PageAsksForBatchZip() == 0) return;
+  std::error_code error;
+  const fs::path home = fs::current_path(error);
+  if (error) Refuse(".", error);
+  const fs::path folder = BatchFolder();
+  fs::create_directories(folder, error);
+  if (!error) fs::current_path(folder, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    Refuse(folder, error);
+  }
+  home_ = home;
+  folder_ = folder;
 }
-bool Batch() { return gBatch; }
+
+ExportBatch::~ExportBatch() {
+  if (folder_.empty()) return;
+  std::error_code ignored;
+  fs::current_path(home_, ignored);
+  fs::remove_all(folder_, ignored);
+}
+
+void ExportBatch::HandOver() {
+  if (folder_.empty()) return;
+  std::error_code error;
+  fs::current_path(home_, error);
+  if (error) Refuse(home_, error);
+  LeaveAsZip(folder_);
+}
 
 }  // namespace vmx::platform

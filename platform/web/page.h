@@ -2,7 +2,8 @@
 // What the reader in a browser asks of the page around it, where SDL's web
 // port has nothing: the system clipboard. The page in turn calls
 // velmorax_keep() whenever the tab may be going away, and learns from the
-// keeper (web/keeper.h) which files to keep and whether exports are a batch.
+// keeper (web/keeper.h) which files to keep; it asks for a batch of exports
+// in one zip, which the keeper writes.
 
 #include <string>
 

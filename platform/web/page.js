@@ -14,19 +14,18 @@
   var syncing = false;
   var syncAgain = false;
   var ended = false;
-  var collected = [];
 
   if (words) Module['arguments'] = [words];
 
   // What the magazine writes and reads again at its next start, as the
   // program names it; anything else it writes is for the reader, and leaves
-  // the page as a download, or with the batch's others in one zip.
+  // the page as a download.
   function keptFiles() {
     return Module['velmoraxKeptFiles'];
   }
-  function batch() {
-    return Module['velmoraxBatch'] === true;
-  }
+  // A batch of exports would be as many downloads as articles and pictures:
+  // the program leaves them in one zip, which goes as any other file.
+  Module['velmoraxBatchInOneZip'] = true;
 
   // The issue's files as the build placed them: the archive and the tunes
   // its manifest names.
@@ -186,8 +185,7 @@
       }
       var bytes = FS.readFile(at);
       FS.unlink(at);
-      if (batch()) collected.push({ name: name, bytes: bytes });
-      else offer(name, bytes);
+      offer(name, bytes);
     });
     if (kept.length) store(kept);
   }
@@ -230,75 +228,8 @@
       settle();
     }
     ended = true;
-    if (collected.length) offer('velmorax-kiment.zip', zipStored(collected));
     page.ended(code);
   };
-
-  // --- a zip of stored (uncompressed) entries, for the batch's many files
-
-  var crcTable = null;
-  function crc32(bytes) {
-    if (!crcTable) {
-      crcTable = new Uint32Array(256);
-      for (var n = 0; n < 256; n++) {
-        var c = n;
-        for (var k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-        crcTable[n] = c >>> 0;
-      }
-    }
-    var crc = 0xffffffff;
-    for (var i = 0; i < bytes.length; i++) crc = crcTable[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
-    return (crc ^ 0xffffffff) >>> 0;
-  }
-
-  // The entries are dated as the issue is: January 1997.
-  var kDosDate = ((1997 - 1980) << 9) | (1 << 5) | 1;
-  function zipStored(files) {
-    var parts = [];
-    var central = [];
-    var offset = 0;
-    function header(size) {
-      var b = new Uint8Array(size);
-      return { bytes: b, view: new DataView(b.buffer) };
-    }
-    files.forEach(function (f) {
-      var name = new TextEncoder().encode(f.name);
-      var crc = crc32(f.bytes);
-      var local = header(30 + name.length);
-      local.view.setUint32(0, 0x04034b50, true);
-      local.view.setUint16(4, 10, true);
-      local.view.setUint16(12, kDosDate, true);
-      local.view.setUint32(14, crc, true);
-      local.view.setUint32(18, f.bytes.length, true);
-      local.view.setUint32(22, f.bytes.length, true);
-      local.view.setUint16(26, name.length, true);
-      local.bytes.set(name, 30);
-      var entry = header(46 + name.length);
-      entry.view.setUint32(0, 0x02014b50, true);
-      entry.view.setUint16(4, 10, true);
-      entry.view.setUint16(6, 10, true);
-      entry.view.setUint16(14, kDosDate, true);
-      entry.view.setUint32(16, crc, true);
-      entry.view.setUint32(20, f.bytes.length, true);
-      entry.view.setUint32(24, f.bytes.length, true);
-      entry.view.setUint16(28, name.length, true);
-      entry.view.setUint32(42, offset, true);
-      entry.bytes.set(name, 46);
-      parts.push(local.bytes, f.bytes);
-      central.push(entry.bytes);
-      offset += local.bytes.length + f.bytes.length;
-    });
-    var size = central.reduce(function (s, b) {
-      return s + b.length;
-    }, 0);
-    var end = header(22);
-    end.view.setUint32(0, 0x06054b50, true);
-    end.view.setUint16(8, files.length, true);
-    end.view.setUint16(10, files.length, true);
-    end.view.setUint32(12, size, true);
-    end.view.setUint32(16, offset, true);
-    return new Blob(parts.concat(central, [end.bytes]));
-  }
 
   // --- what the tests read: the loudest sample SDL has handed to Web Audio
 

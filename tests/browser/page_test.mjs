@@ -2,8 +2,9 @@
 // sound set-up, the title and the menu as the native reader draws them,
 // music reaching Web Audio, an article and a link clicked in one instant
 // and left with Backspace, an F2 export arriving as a download with the
-// native reader's bytes, and a bookmark that outlives a tab closed without
-// Esc, and a data file cut short or missing named on the page.
+// native reader's bytes, a bookmark that outlives a tab closed without Esc,
+// the KIMENT batch arriving as one zip of the native batch's files, and a
+// data file cut short or missing named on the page.
 //
 //   node page_test.mjs WEB_DIR GOLDEN_DIR NATIVE_READER ISSUE_DIR
 import { execFileSync } from 'node:child_process';
@@ -130,6 +131,38 @@ function nativeExport() {
   return fs.readFileSync(path.join(folder, 'VEZER.TXT'));
 }
 
+// A folder's files, name to bytes, but those named in `except`.
+function filesIn(folder, except = []) {
+  const files = new Map();
+  for (const name of fs.readdirSync(folder).sort()) {
+    if (!except.includes(name)) files.set(name, fs.readFileSync(path.join(folder, name)));
+  }
+  return files;
+}
+
+const sameFiles = (a, b) => a.size === b.size && [...a].every(([name, bytes]) => b.get(name)?.equals(bytes));
+
+// What the native reader's KIMENT writes beside the archive.
+function nativeBatch() {
+  const folder = path.join(scratch, 'native-batch');
+  fs.mkdirSync(folder);
+  fs.copyFileSync(path.join(issue, 'VELMORAX.DAT'), path.join(folder, 'VELMORAX.DAT'));
+  execFileSync(nativeReader, ['kiment'], {
+    cwd: folder,
+    env: { ...process.env, VELMORAX_VIDEO: 'headless', VELMORAX_AUDIO: 'none' },
+    stdio: 'ignore',
+  });
+  return filesIn(folder, ['VELMORAX.DAT']);
+}
+
+// The members of a downloaded zip, as unzip takes them out.
+function unzipped(bytes) {
+  const folder = fs.mkdtempSync(path.join(scratch, 'unzipped-'));
+  fs.writeFileSync(path.join(folder, 'batch.zip'), bytes);
+  execFileSync('unzip', ['-q', 'batch.zip', '-d', 'members'], { cwd: folder });
+  return filesIn(path.join(folder, 'members'));
+}
+
 async function downloaded(name) {
   const at = path.join(downloads, name);
   for (let tries = 0; tries < 100 && !fs.existsSync(at); tries++) await pause(100);
@@ -194,6 +227,18 @@ try {
   await typeKey(page, 'Backquote');
   await pointerHome(page);
   check(await waitForScreen(page, 'bookmarks'), 'the bookmark outlives a tab closed without Esc');
+  await page.close();
+
+  // --- every article at once: one download that holds what the native batch writes
+  page = await browser.newPage();
+  await page.goto(`${address}?KIMENT`);
+  const batch = await downloaded('velmorax-kiment.zip');
+  const batchFiles = batch && unzipped(batch);
+  const expected = nativeBatch();
+  check(batchFiles !== null && expected.size > 1 && sameFiles(batchFiles, expected),
+    `?KIMENT offers one zip of the ${expected.size} files the native batch writes`);
+  const alone = fs.readdirSync(downloads).filter((name) => !['VEZER.TXT', 'velmorax-kiment.zip'].includes(name));
+  check(alone.length === 0, `the batch's files leave only inside the zip (${alone.join(', ') || 'no other download'})`);
   await page.close();
 
   // --- an issue that did not arrive whole: a message, never a black canvas

@@ -1,6 +1,7 @@
 #pragma once
-// Attachments: a folder becomes a ZIP file, made with libzip. A target size
-// is reached through the archive comment, which changes nothing extracted.
+// Attachments: a folder becomes a ZIP file, every member deflated and dated
+// as the issue is. A target size is reached through the archive comment,
+// which changes nothing extracted.
 
 #include <cstdint>
 #include <optional>

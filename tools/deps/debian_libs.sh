@@ -4,8 +4,9 @@
 #
 #   tools/deps/debian_libs.sh TARGET [CACHE_DIR]      (default ~/.cache/velmorax)
 #
-#   web            the browser reader's, with emscripten: SDL2, libxmp, and
-#                  zlib and libpng for the screenshot writer, all static
+#   web            the browser reader's, with emscripten: SDL2, libxmp,
+#                  zlib and libpng for the screenshot writer, and libzip
+#                  for the zip a batch of exports leaves in, all static
 #   windows        the Windows reader's, with mingw-w64, of the versions the
 #                  native build links, so the two play, decode and write the
 #                  same bytes: SDL2 and libpng static, libxmp a DLL that goes
@@ -58,7 +59,7 @@ case $target in
   web)
     need "Debian package emscripten, cmake" emcc emcmake emconfigure cmake make
     export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}  # emcc's optimizer needs acorn from there
-    recipe=1
+    recipe=2
     folder=$cache/web-libs
     key=emscripten-$(emcc --version | sed -n '1s/.* \([0-9][0-9.]*\) .*/\1/p')-r$recipe
     finished=.complete
@@ -151,13 +152,14 @@ native_source() {
 }
 
 build_web() {
-  # SDL2 and libxmp as bookworm serves them; zlib and libpng pinned to the
-  # versions whose sources stay served after their security updates.
-  local zlib png xmp sdl
+  # SDL2, libxmp and libzip as bookworm serves them; zlib and libpng pinned
+  # to the versions whose sources stay served after their security updates.
+  local zlib png xmp sdl zip
   zlib=$(source_of zlib "" "zlib=1:1.2.13.dfsg-1")
   png=$(source_of libpng1.6 "" "libpng1.6=1.6.39-2+deb12u5")
   xmp=$(source_of libxmp "" libxmp)
   sdl=$(source_of libsdl2 "" libsdl2)
+  zip=$(source_of libzip "" libzip)
   # zlib's CMake wants a file the Debian tarball leaves out; its configure does not.
   step "configuring zlib" in_dir "$zlib" emconfigure ./configure --static --prefix="$prefix"
   step "building zlib" in_dir "$zlib" emmake make -j"$jobs" libz.a
@@ -175,6 +177,17 @@ build_web() {
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
   step "building SDL2" cmake --build "$sdl/build" -j"$jobs"
   step "installing SDL2" cmake --install "$sdl/build"
+  # Deflate through the zlib above, and nothing else: no other compression,
+  # no encryption, no command-line tools. Emscripten's CMake measures types
+  # by running a program under node, which this node refuses; the two sizes
+  # libzip cannot build without are given, wasm32's.
+  step "configuring libzip" emcmake cmake -S "$zip" -B "$zip/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_FIND_ROOT_PATH="$prefix" -DZLIB_ROOT="$prefix" -DBUILD_SHARED_LIBS=OFF \
+    -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_OPENSSL=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF \
+    -DENABLE_COMMONCRYPTO=OFF -DENABLE_WINDOWS_CRYPTO=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF \
+    -DHAVE_SIZEOF_OFF_T=TRUE -DSIZEOF_OFF_T=8 -DHAVE_SIZEOF_SIZE_T=TRUE -DSIZEOF_SIZE_T=4
+  step "building libzip" cmake --build "$zip/build" -j"$jobs"
+  step "installing libzip" cmake --install "$zip/build"
 }
 
 mingw_toolchain() {
