@@ -107,12 +107,17 @@ std::string StoredName(std::string name) {
   return name.find('.') == std::string::npos ? name + ".TXT" : name;
 }
 
+// A page reached by a link starts in the text's own colours; turning to it
+// carries a colour the page before left open, which the check warns of.
+constexpr const char* kReachedAs =
+    "as a link from the main menu opens it (a colour left open on the page before is not carried)";
+
 int Preview(const std::vector<std::string>& args) {
   try {
     const vmx::tools::ScratchIssue issue(args[0]);
     if (args.size() == 2) {
       const auto written = vmx::tools::DrawAllPreviews(issue, args[1]);
-      std::cout << written.size() << " previews in " << args[1] << "\n";
+      std::cout << written.size() << " previews in " << args[1] << ", each page " << kReachedAs << "\n";
       return 0;
     }
     unsigned long page = 1;
@@ -122,6 +127,7 @@ int Preview(const std::vector<std::string>& args) {
       if (used != args[2].size() || page == 0 || page > 65535) throw vmx::tools::BuildError("the page is 1 or more");
     }
     vmx::tools::DrawPreview(issue, StoredName(args[1]), static_cast<std::uint16_t>(page), args.back());
+    std::cout << args.back() << ": " << StoredName(args[1]) << " page " << page << " " << kReachedAs << "\n";
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "velmorax-issue: " << e.what() << "\n";
