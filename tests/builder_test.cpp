@@ -493,6 +493,13 @@ TEST_F(CheckFixture, EveryMistakeThatWouldShowBrokenIsNamedWhereItIs) {
 // Each mistake a new editor made that once passed the check or gave an
 // unclear answer, one change to the fixture each, with every message a run
 // gives (a refusal of the sources names all of its lines too).
+// A build for another system makes no tunes, so its check compiles no score.
+#ifdef VELMORAX_CHECK_SCORES
+constexpr bool kScoresChecked = true;
+#else
+constexpr bool kScoresChecked = false;
+#endif
+
 TEST_F(CheckFixture, EveryMistakeOfARunIsNamedWithWhatToDo) {
   struct Case {
     std::string article;
@@ -550,13 +557,14 @@ TEST_F(CheckFixture, EveryMistakeOfARunIsNamedWithWhatToDo) {
         "three-character extension",
         "issue/manifest.txt:12: a tune is @tune NAME.mod SCORE",
         "issue/manifest.txt:13: unknown setting '@colour' (@banner, @icon or @tune)"}},
-      {body,
-       "@tune vmx97_3.mod bad.score\n",
-       {"issue/bad.score:1: error: instrument 'a': an instrument needs either 'length' (plays once) or 'loop' (held); "
-        "the score's format is described in tools/modmaker/README.md"}},
+      {body, "@tune vmx97_3.mod bad.score\n",
+       kScoresChecked ? std::vector<std::string>{"issue/bad.score:1: error: instrument 'a': an instrument needs either "
+                                                 "'length' (plays once) or 'loop' (held); the score's format is "
+                                                 "described in tools/modmaker/README.md"}
+                      : std::vector<std::string>{}},
       {body,
        "X.PCX picture menu.txt\nY.PCX picture solid:0x0:1\n",
-       {"X.PCX (line 12): issue/menu.txt: not a readable PNG (Not a PNG file)",
+       {"X.PCX (line 12): " + SourcePath("issue", "menu.txt") + ": not a readable PNG (Not a PNG file)",
         "Y.PCX (line 13): 'solid:0x0:1': a solid picture is solid:WIDTHxHEIGHT:COLOUR"}},
       {"Cím\n∩\"TALL.PCX\"\nxy  beside\n x\nbelow\n",
        "TALL.PCX picture solid:16x40:1\n",
