@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <regex>
 #include <sstream>
 
 #include "common/code_page.h"
@@ -336,9 +335,23 @@ class BlockReader {
 // small letters read as capitals, and a text's page after a colon.
 std::optional<std::string> StoredTarget(std::string target) {
   for (char& c : target) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  static const std::regex kStoredName("[A-Z0-9_!-]{1,8}\\.[A-Z0-9]{3}(:[0-9]{1,5})?");
-  if (!std::regex_match(target, kStoredName)) return std::nullopt;
-  return target;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto inName = [&](char c) { return (c >= 'A' && c <= 'Z') || digit(c) || c == '_' || c == '!' || c == '-'; };
+  const auto inType = [&](char c) { return (c >= 'A' && c <= 'Z') || digit(c); };
+  // A run of `min` to `max` characters that `fits` takes, from `at`; where it ends.
+  const auto run = [&](std::size_t at, std::size_t min, std::size_t max, auto fits) -> std::optional<std::size_t> {
+    std::size_t end = at;
+    while (end < target.size() && end - at < max && fits(target[end])) ++end;
+    return end - at >= min ? std::optional(end) : std::nullopt;
+  };
+  const std::optional<std::size_t> stem = run(0, 1, 8, inName);
+  if (!stem || *stem >= target.size() || target[*stem] != '.') return std::nullopt;
+  const std::optional<std::size_t> type = run(*stem + 1, 3, 3, inType);
+  if (!type) return std::nullopt;
+  if (*type == target.size()) return target;
+  if (target[*type] != ':') return std::nullopt;
+  const std::optional<std::size_t> page = run(*type + 1, 1, 5, digit);
+  return page && *page == target.size() ? std::optional(target) : std::nullopt;
 }
 
 // Markdown's emphasis, code, pictures and links within a block's text.
