@@ -32,13 +32,13 @@ final_stat() {
 passed=0
 failures=0
 failed=""
-for spec in "$@"; do
-  target=${spec%%=*}
+for run in "$@"; do
+  target=${run%%=*}
   findings=$dir/fuzz-findings/$target
   log=$dir/fuzz-logs/$target.log
   mkdir -p "$findings" "$dir/fuzz-logs"
   if [ "$mode" = smoke ]; then
-    wanted=${spec#*=}
+    wanted=${run#*=}
     fresh=$dir/fuzz-smoke/$target
     rm -rf "$fresh" && mkdir -p "$fresh"
     echo "fuzz: $target, $wanted runs from seed 1"

@@ -70,46 +70,7 @@ std::string CodePoint(char32_t cp) {
 
 bool InCodePage(char32_t cp) { return cp >= 0x20 && cp != 0x7F && CodePageByte(cp).has_value(); }
 
-// What a typesetter's characters become where the code page lacks them:
-// the typewriter's own, as the magazine's writers typed them.
-struct Nearest {
-  char32_t from;
-  const char* to;
-};
-constexpr Nearest kNearest[] = {
-    {U'“', "\""}, {U'”', "\""},  {U'„', "\""},     {U'‟', "\""},     {U'″', "\""},  {U'‘', "'"},
-    {U'’', "'"},  {U'‚', "'"},   {U'‛', "'"},      {U'′', "'"},      {U'–', "-"},   {U'—', "-"},
-    {U'―', "-"},  {U'‐', "-"},   {U'‑', "-"},      {U'−', "-"},      {U'…', "..."}, {U'•', "-"},
-    {U'×', "x"},  {U'€', "EUR"}, {U'\u2009', " "}, {U'\u202F', " "},
-};
-
-// Letters written as a base letter and a combining mark, joined into the
-// one character the code page has for them.
-struct Composition {
-  char32_t mark;
-  std::u32string_view bases;
-  std::u32string_view composed;
-};
-constexpr Composition kCompositions[] = {
-    {0x0301, U"aeiouAEIOU", U"áéíóúÁÉÍÓÚ"},
-    {0x0308, U"aeiouyAEIOU", U"äëïöüÿÄËÏÖÜ"},
-    {0x030B, U"ouOU", U"őűŐŰ"},
-    {0x0300, U"aeiou", U"àèìòù"},
-    {0x0302, U"aeiou", U"âêîôû"},
-    {0x030A, U"aA", U"åÅ"},
-    {0x0303, U"nN", U"ñÑ"},
-    {0x0327, U"cC", U"çÇ"},
-};
-
 bool IsCombiningMark(char32_t cp) { return cp >= 0x0300 && cp <= 0x036F; }
-
-std::optional<char32_t> Composed(char32_t base, char32_t mark) {
-  for (const Composition& c : kCompositions) {
-    const std::size_t at = c.bases.find(base);
-    if (c.mark == mark && at != std::u32string_view::npos) return c.composed[at];
-  }
-  return std::nullopt;
-}
 
 // One line of the input in the code page's characters. A byte-order mark is
 // dropped, decomposed letters are joined, and a character the code page
@@ -134,8 +95,8 @@ Text MapLine(std::string_view line, int lineNumber, Warnings& warnings) {
       continue;
     }
     if (IsCombiningMark(cp)) {
-      const auto composed = Composed(previous, cp);
-      if (!text.empty() && composed && InCodePage(*composed)) {
+      const auto composed = ComposedLetter(previous, cp);
+      if (!text.empty() && composed) {
         text.back().utf8 = Utf8(*composed);
       } else {
         warnings.Add(at, "the combining mark " + CodePoint(cp) + " makes a letter the code page lacks; it is dropped");
@@ -154,9 +115,10 @@ Text MapLine(std::string_view line, int lineNumber, Warnings& warnings) {
       written = "?";
       warnings.Add(at, "∩ is the page's escape character and cannot be shown; it is written as ?");
     } else if (cp != U'\t') {
-      const auto* nearest =
-          std::find_if(std::begin(kNearest), std::end(kNearest), [&](const Nearest& n) { return n.from == cp; });
-      written = nearest != std::end(kNearest) ? nearest->to : "?";
+      // A page source refuses the euro, which has no nearest character; an
+      // imported article keeps its meaning.
+      const char* nearest = cp == U'€' ? "EUR" : NearestInCodePage(cp);
+      written = nearest != nullptr ? nearest : "?";
       warnings.Add(
           at, Utf8(cp) + " (" + CodePoint(cp) + ") is not in the magazine's code page; it is written as " + written);
     }

@@ -45,21 +45,10 @@ struct Nearest {
   const char* stored;
 };
 constexpr Nearest kNearest[] = {
-    {U'“', "\""}, {U'”', "\""}, {U'„', "\""}, {U'‘', "'"},   {U'’', "'"},
-    {U'‚', "'"},  {U'–', "-"},  {U'—', "-"},  {U'…', "..."}, {0x2212, "-"},
+    {U'“', "\""}, {U'”', "\""}, {U'„', "\""}, {U'‟', "\""}, {U'″', "\""},  {U'‘', "'"},      {U'’', "'"},
+    {U'‚', "'"},  {U'‛', "'"},  {U'′', "'"},  {U'–', "-"},  {U'—', "-"},   {U'―', "-"},      {U'‐', "-"},
+    {U'‑', "-"},  {U'−', "-"},  {U'•', "-"},  {U'×', "x"},  {U'…', "..."}, {U'\u2009', " "}, {U'\u202F', " "},
 };
-
-std::optional<char32_t> Composed(char32_t base, char32_t accent) {
-  const auto it =
-      std::ranges::find_if(kCompositions, [&](const Composition& c) { return c.base == base && c.accent == accent; });
-  if (it == std::end(kCompositions)) return std::nullopt;
-  return it->letter;
-}
-
-const Nearest* NearestOf(char32_t cp) {
-  const auto it = std::ranges::find(kNearest, cp, &Nearest::character);
-  return it == std::end(kNearest) ? nullptr : it;
-}
 
 std::string Written(char32_t cp) {
   char code[16];
@@ -74,6 +63,18 @@ std::string Written(char32_t cp) {
 }
 
 }  // namespace
+
+std::optional<char32_t> ComposedLetter(char32_t base, char32_t accent) {
+  const auto it =
+      std::ranges::find_if(kCompositions, [&](const Composition& c) { return c.base == base && c.accent == accent; });
+  if (it == std::end(kCompositions)) return std::nullopt;
+  return it->letter;
+}
+
+const char* NearestInCodePage(char32_t cp) {
+  const auto it = std::ranges::find(kNearest, cp, &Nearest::character);
+  return it == std::end(kNearest) ? nullptr : it->stored;
+}
 
 StoredPage PageFromSource(std::string_view text, const std::string& origin) {
   StoredPage page;
@@ -109,16 +110,16 @@ StoredPage PageFromSource(std::string_view text, const std::string& origin) {
       continue;
     }
     if (std::size_t next = i; next < text.size()) {
-      if (const auto letter = Composed(cp, DecodeUtf8(text, next))) {
+      if (const auto letter = ComposedLetter(cp, DecodeUtf8(text, next))) {
         cp = *letter;
         i = next;
       }
     }
-    if (const Nearest* nearest = NearestOf(cp)) {
+    if (const char* nearest = NearestInCodePage(cp)) {
       page.notes.push_back({line, column,
-                            Written(cp) + " is not in the magazine's code page; it is stored as " + nearest->stored +
+                            Written(cp) + " is not in the magazine's code page; it is stored as " + nearest +
                                 ": write that to keep this warning away"});
-      for (const char* c = nearest->stored; *c; ++c) page.bytes.push_back(static_cast<std::uint8_t>(*c));
+      for (const char* c = nearest; *c; ++c) page.bytes.push_back(static_cast<std::uint8_t>(*c));
       ++column;
       continue;
     }

@@ -3,6 +3,7 @@
 // of the magazine's code page. In the archive every line ends in CR LF.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,11 @@ inline constexpr std::uint8_t kEndOfFile = 26;  // skipped by the page layout
 // "origin:line:column: ..." naming every character the code page lacks, or
 // where the text stops being UTF-8.
 StoredPage PageFromSource(std::string_view utf8, const std::string& origin);
+// The code page's letter that a base letter and a combining accent make.
+std::optional<char32_t> ComposedLetter(char32_t base, char32_t accent);
+// What stands nearest in the code page to a typographic character it lacks
+// (a quote, a dash, an ellipsis, a thin space), or nullptr.
+const char* NearestInCodePage(char32_t cp);
 std::uint16_t PageCountFor(std::uint32_t bodyLines);
 
 }  // namespace vmx::tools
