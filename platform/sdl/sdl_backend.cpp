@@ -19,7 +19,10 @@
 #include "platform/window/window_geometry.h"
 #include "platform/window/window_settings.h"
 #ifdef __EMSCRIPTEN__
+#include "platform/web/canvas.h"
+#include "platform/web/keeper.h"
 #include "platform/web/page.h"
+#include "platform/web/page_input.h"
 #endif
 
 namespace vmx::platform {
@@ -28,14 +31,24 @@ namespace {
 // The longest an idle poll sleeps. An event, a frame falling due and the
 // text screen's blinking end the wait sooner; the program itself never
 // reads the clock while it polls, so the limit only bounds how late a stop
-// from outside (SIGTERM) is seen. In a browser the wait is one sleep that
-// input cannot cut short, so there it stays short.
+// from outside (SIGTERM) is seen. A page has no such stop: the tab closing
+// is the page's to handle, and there the wait is long.
 #ifdef __EMSCRIPTEN__
-constexpr std::uint32_t kIdleWaitMs = 10;
+constexpr std::uint32_t kIdleWaitMs = 500;
 #else
 constexpr std::uint32_t kIdleWaitMs = 40;
 #endif
 constexpr int kFallbackRefreshHz = 60;
+
+#ifdef __EMSCRIPTEN__
+// The page gives the canvas as many pixels as its box covers on the
+// display, and sizes it anew when the box or the pixel ratio changes; SDL
+// keeps a window of fixed points over it, which only maps the mouse (a
+// window SDL resizes itself would size the canvas by its own rounding).
+constexpr Uint32 kWindowFlags = 0;
+#else
+constexpr Uint32 kWindowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
 
 // SDL's stand-ins for a display, which show nothing to anybody.
 bool Invisible(std::string_view driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
@@ -88,8 +101,7 @@ class SdlBackend : public Backend {
     const WindowPlacement place = PlaceWindow(remembered, settings.scale, FittedSize(), UsableAreas());
     const int x = place.position ? place.position->x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
     const int y = place.position ? place.position->y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
-    window_ =
-        SDL_CreateWindow("Velmorax", x, y, place.size.w, place.size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow("Velmorax", x, y, place.size.w, place.size.h, kWindowFlags);
     if (window_ == nullptr) throw ProgramExit{kExitNoWindow, std::string("cannot open a window: ") + SDL_GetError()};
     // Below one screen's worth the font can no longer be read.
     SDL_SetWindowMinimumSize(window_, kSmallestWindow.w, kSmallestWindow.h);
@@ -101,9 +113,16 @@ class SdlBackend : public Backend {
     SDL_StartTextInput();
     start_ = std::chrono::steady_clock::now();
     ReadRefreshRate();
+#ifdef __EMSCRIPTEN__
+    // Last: SDL gives the canvas its window's size whenever it sizes the window.
+    web::FitCanvas();
+#endif
   }
 
   ~SdlBackend() override {
+#ifdef __EMSCRIPTEN__
+    web::SetCopySource(nullptr);
+#endif
     SaveWindow();
     if (canvas_ != nullptr) SDL_FreeSurface(canvas_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -159,7 +178,7 @@ class SdlBackend : public Backend {
   // Returns whether anything arrived. Button changes go to the platform in
   // order, which shows each after the movement that came with it.
   bool PumpEvents(Platform& pc) {
-    bool arrived = false;
+    bool arrived = TakeFromThePage(pc);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       arrived = true;
@@ -175,10 +194,13 @@ class SdlBackend : public Backend {
           dropText_ = false;
           break;
         case SDL_MOUSEMOTION:
-          MoveTo(pc, e.motion.x, e.motion.y);
+          if (e.motion.which != SDL_TOUCH_MOUSEID) MoveTo(pc, e.motion.x, e.motion.y);
           break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
+          // A touch screen's taps are the page's to read (a drag there
+          // pans or turns pages); SDL's mouse made of them would click twice.
+          if (e.button.which == SDL_TOUCH_MOUSEID) break;
           MoveTo(pc, e.button.x, e.button.y);
           SetButton(pc, e.button.button, e.type == SDL_MOUSEBUTTONDOWN);
           break;
@@ -200,6 +222,53 @@ class SdlBackend : public Backend {
     }
     return arrived;
   }
+
+#ifdef __EMSCRIPTEN__
+  // What the page itself took in since the last poll.
+  bool TakeFromThePage(Platform& pc) {
+    if (!copySourceSet_) {
+      web::SetCopySource([&pc] {
+        std::string text = pc.CopyText();
+        if (!text.empty()) pc.SetClipboard(text);
+        return text;
+      });
+      copySourceSet_ = true;
+    }
+    const std::vector<web::PageEvent> events = web::TakePageInput();
+    for (const web::PageEvent& e : events) {
+      switch (e.kind) {
+        case web::PageEvent::Kind::kKey:
+          pc.PressKey(e.key);
+          break;
+        case web::PageEvent::Kind::kText:
+          TypeText(pc, e.text.c_str());
+          break;
+        case web::PageEvent::Kind::kTap:
+          MoveToPixel(pc, e.x, e.y);
+          pc.ChangeMouseButton(1, true);
+          pc.ChangeMouseButton(1, false);
+          break;
+        case web::PageEvent::Kind::kResized:
+          dirty_ = true;
+          pushAll_ = true;
+          break;
+      }
+    }
+    return !events.empty();
+  }
+
+  // A point of the canvas's own pixels, where a tap lands.
+  void MoveToPixel(Platform& pc, int x, int y) {
+    const std::optional<WindowSize> output = OutputSize();
+    if (!output) return;
+    const WindowPoint p =
+        ToScreen(AreaFor(scaleMode_, output->w, output->h), output->w, output->h, output->w, output->h, x, y);
+    pc.MoveMouseTo(p.x, p.y);
+    reportedMouse_ = pc.MousePosition();
+  }
+#else
+  static bool TakeFromThePage(Platform&) { return false; }
+#endif
 
   void KeyDown(Platform& pc, const SDL_Keysym& k, bool repeated) {
     // Left Alt makes commands; the character that the same press may also
@@ -246,11 +315,11 @@ class SdlBackend : public Backend {
   }
 
   void MoveTo(Platform& pc, int x, int y) {
-    int windowWidth = 0, windowHeight = 0, outputWidth = 0, outputHeight = 0;
+    int windowWidth = 0, windowHeight = 0;
     SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
-    SDL_GetWindowSizeInPixels(window_, &outputWidth, &outputHeight);
-    const WindowPoint p = ToScreen(AreaFor(scaleMode_, outputWidth, outputHeight), windowWidth, windowHeight,
-                                   outputWidth, outputHeight, x, y);
+    const WindowSize output = OutputSize().value_or(WindowSize{windowWidth, windowHeight});
+    const WindowPoint p =
+        ToScreen(AreaFor(scaleMode_, output.w, output.h), windowWidth, windowHeight, output.w, output.h, x, y);
     ShowDesktopCursor(!p.overPicture);
     pc.MoveMouseTo(p.x, p.y);
     reportedMouse_ = pc.MousePosition();
@@ -263,15 +332,15 @@ class SdlBackend : public Backend {
     if (now.x == reportedMouse_.x && now.y == reportedMouse_.y) return;
     reportedMouse_ = now;
     if (SDL_GetMouseFocus() != window_) return;
-    int windowWidth = 0, windowHeight = 0, outputWidth = 0, outputHeight = 0;
+    int windowWidth = 0, windowHeight = 0;
     SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
-    SDL_GetWindowSizeInPixels(window_, &outputWidth, &outputHeight);
-    if (outputWidth <= 0 || outputHeight <= 0) return;
-    const WindowRect area = AreaFor(scaleMode_, outputWidth, outputHeight);
+    const std::optional<WindowSize> output = OutputSize();
+    if (!output) return;
+    const WindowRect area = AreaFor(scaleMode_, output->w, output->h);
     const double px = area.x + (now.x + 0.5) * area.w / kAreaWidth;
     const double py = area.y + (now.y + 0.5) * area.h / kAreaHeight;
-    SDL_WarpMouseInWindow(window_, static_cast<int>(px * windowWidth / outputWidth),
-                          static_cast<int>(py * windowHeight / outputHeight));
+    SDL_WarpMouseInWindow(window_, static_cast<int>(px * windowWidth / output->w),
+                          static_cast<int>(py * windowHeight / output->h));
   }
 
   // Every press and release goes to the platform in order; a press and its
@@ -369,9 +438,12 @@ class SdlBackend : public Backend {
     if (pc.Mode() == VideoMode::kText) until = std::min(until, NextTextPhaseMs(now));
 #ifdef __EMSCRIPTEN__
     // In a browser SDL's timed wait polls every millisecond, each poll a
-    // round trip through the page; one sleep of the whole wait is one trip,
-    // and what arrives meanwhile waits at most that long.
-    if (until > now) SDL_Delay(static_cast<Uint32>(until - now));
+    // round trip through the page; the page's own wait is one trip, which
+    // input ends.
+    // A tab may close while the program waits: what a close would keep (a
+    // bookmark just set) is written before every wait, not at the end.
+    KeepNow();
+    if (until > now) web::SleepUntilInput(static_cast<std::uint32_t>(until - now));
 #else
     if (until > now) SDL_WaitEventTimeout(nullptr, static_cast<int>(until - now));
 #endif
@@ -424,25 +496,48 @@ class SdlBackend : public Backend {
   // cursor is one cell); a new window size, screen size or palette draws it
   // all, and any event of the window pushes all that is drawn again.
   void Present(Frame frame) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (surface == nullptr) return;
-    bool all = PrepareCanvas(surface->w, surface->h);
+    const std::optional<WindowSize> output = OutputSize();
+    if (!output) return;
+    bool all = PrepareCanvas(output->w, output->h);
     const Colours colours = ColoursOf(frame);
     all = all || colours != shownColours_ || frame.width != shown_.width || frame.height != shown_.height;
     const WindowRect changed = all ? WindowRect{0, 0, frame.width, frame.height} : ChangedPart(shown_, frame);
     WindowRect pushed =
-        scaler_.Draw(frame, colours, changed, AreaFor(scaleMode_, surface->w, surface->h),
-                     {static_cast<std::uint32_t*>(canvas_->pixels), static_cast<std::size_t>(surface->w * surface->h)},
+        scaler_.Draw(frame, InOutputOrder(colours), changed, AreaFor(scaleMode_, output->w, output->h),
+                     {static_cast<std::uint32_t*>(canvas_->pixels), static_cast<std::size_t>(output->w * output->h)},
                      canvas_->pitch / 4);
-    if (all || pushAll_) pushed = {0, 0, surface->w, surface->h};
+    if (all || pushAll_) pushed = {0, 0, output->w, output->h};
     pushAll_ = false;
     shown_ = std::move(frame);
     shownColours_ = colours;
-    if (pushed.w <= 0 || pushed.h <= 0) return;
+    if (pushed.w > 0 && pushed.h > 0) Push(pushed);
+  }
+
+#ifdef __EMSCRIPTEN__
+  // The canvas's own pixels, which are more than the window's points on a
+  // display with a pixel ratio above 1.
+  std::optional<WindowSize> OutputSize() const { return web::CanvasPixels(); }
+  static Colours InOutputOrder(const Colours& colours) { return web::InCanvasOrder(colours); }
+  void Push(const WindowRect& rect) {
+    web::ShowPixels(static_cast<const std::uint32_t*>(canvas_->pixels), canvas_->w, canvas_->h, rect);
+  }
+#else
+  // What the window takes pixels in: its surface, as large as the drawable
+  // (twice the window's points on a desktop scaled to 200 %).
+  std::optional<WindowSize> OutputSize() const {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return std::nullopt;
+    return WindowSize{surface->w, surface->h};
+  }
+  static const Colours& InOutputOrder(const Colours& colours) { return colours; }
+  void Push(const WindowRect& pushed) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
     SDL_Rect rect{pushed.x, pushed.y, pushed.w, pushed.h};
     SDL_BlitSurface(canvas_, &rect, surface, &rect);
     SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
   }
+#endif
 
   // The window's pixels as the program draws them, black around the screen;
   // true when it was made anew (the window changed size).
@@ -497,6 +592,9 @@ class SdlBackend : public Backend {
   bool dropText_ = false;
   bool desktopCursorShown_ = true;
   MouseStatus reportedMouse_;
+#ifdef __EMSCRIPTEN__
+  bool copySourceSet_ = false;
+#endif
 };
 
 }  // namespace

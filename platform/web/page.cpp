@@ -18,11 +18,18 @@ EM_JS(void, WriteClipboard, (const char* utf8), {
     console.warn("velmorax: the page cannot be copied: " + e);
   });
 });
+
+// The page resumes the program as soon as input arrives, or when the time is up.
+EM_ASYNC_JS(void, SleepOnThePage, (std::uint32_t ms), {
+  await new Promise(function (resume) { Module['velmorax'].sleep(ms, resume); });
+});
 // clang-format on
 
 }  // namespace
 
 void CopyToClipboard(const std::string& utf8) { WriteClipboard(utf8.c_str()); }
+
+void SleepUntilInput(std::uint32_t ms) { SleepOnThePage(ms); }
 
 }  // namespace vmx::platform::web
 

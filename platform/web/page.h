@@ -5,11 +5,17 @@
 // keeper (web/keeper.h) which files to keep; it asks for a batch of exports
 // in one zip, which the keeper writes.
 
+#include <cstdint>
 #include <string>
 
 namespace vmx::platform::web {
 
 // Hands UTF-8 text to the browser's clipboard; a refusal is told on the console.
 void CopyToClipboard(const std::string& utf8);
+
+// Gives the page its turn for up to `ms`: input, a resize or a call from
+// the page ends the wait at once, so an idle magazine wakes only when it has
+// something to do, without a poll every few milliseconds.
+void SleepUntilInput(std::uint32_t ms);
 
 }  // namespace vmx::platform::web

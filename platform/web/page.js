@@ -35,6 +35,11 @@
     });
   }
 
+  // The page speaks the magazine's language, with English beside it.
+  function tell(hungarian, english) {
+    page.note(hungarian + ' \u2014 ' + english);
+  }
+
   function baseName(path) {
     return path.slice(path.lastIndexOf('/') + 1);
   }
@@ -68,17 +73,19 @@
       idb = window.indexedDB;
     } catch (e) {}
     if (!idb) {
-      page.note('This browser keeps no storage for the page: the settings last for this session only.');
+      tell('A böngésző nem ad tárhelyet a lapnak: a beállítások csak most maradnak meg.', 'This browser keeps no storage for the page: the settings last for this session only.');
       return;
     }
     addRunDependency('velmorax-storage');
     FS.mount(IDBFS, {}, folder);
     FS.syncfs(true, function (error) {
       if (error) {
-        page.note('The browser refused the page its storage: the settings last for this session only.');
+        tell('A böngésző nem engedte a tárhelyet: a beállítások csak most maradnak meg.', 'The browser refused the page its storage: the settings last for this session only.');
         FS.unmount(folder);
       } else {
         persistent = true;
+        // Bookmarks are worth keeping when the browser runs short of room.
+        if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function () {});
       }
       removeRunDependency('velmorax-storage');
     });
@@ -136,7 +143,7 @@
 
   function refused() {
     persistent = false;
-    page.note('The browser\u2019s storage is full or refused: the settings last for this session only.');
+    tell('A böngésző tárhelye megtelt vagy elutasította a lapot: a beállítások csak most maradnak meg.', 'The browser\u2019s storage is full or refused: the settings last for this session only.');
   }
 
   // --- files the program writes
@@ -205,7 +212,9 @@
   // --- a tab may go at any moment: what a close keeps is written first
 
   function keep() {
-    if (ended || !Module['_velmorax_keep']) return;
+    // Until the program runs there is nothing of its own to keep, and its
+    // functions are not there to call.
+    if (ended || !page.running || !page.running()) return;
     Module['_velmorax_keep']();
     if (settleTimer !== null) {
       clearTimeout(settleTimer);
@@ -217,7 +226,6 @@
     if (document.visibilityState === 'hidden') keep();
   });
   window.addEventListener('pagehide', keep);
-  setInterval(keep, 1000);
 
   // --- the end of a run
 
@@ -229,39 +237,6 @@
     }
     ended = true;
     page.ended(code);
-  };
-
-  // --- what the tests read: the loudest sample SDL has handed to Web Audio
-
-  var peak = 0;
-  if (typeof ScriptProcessorNode !== 'undefined') {
-    var handler = Object.getOwnPropertyDescriptor(ScriptProcessorNode.prototype, 'onaudioprocess');
-    Object.defineProperty(ScriptProcessorNode.prototype, 'onaudioprocess', {
-      configurable: true,
-      get: function () {
-        return handler.get.call(this);
-      },
-      set: function (fill) {
-        handler.set.call(this, function (e) {
-          fill(e);
-          for (var c = 0; c < e.outputBuffer.numberOfChannels; c++) {
-            var samples = e.outputBuffer.getChannelData(c);
-            for (var i = 0; i < samples.length; i++) peak = Math.max(peak, Math.abs(samples[i]));
-          }
-        });
-      }
-    });
-  }
-  window.velmoraxTest = {
-    audioPeak: function () {
-      return peak;
-    },
-    resetAudioPeak: function () {
-      peak = 0;
-    },
-    persistent: function () {
-      return persistent;
-    }
   };
 
   Module['preRun'] = Module['preRun'] || [];

@@ -40,9 +40,32 @@ await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath:
 
 // --- screens: the canvas against the native reader's pictures
 
+// What the test reads of the page, put in before the page's own scripts:
+// the loudest sample SDL has handed to Web Audio.
+function listenToTheAudio() {
+  let peak = 0;
+  const handler = Object.getOwnPropertyDescriptor(ScriptProcessorNode.prototype, 'onaudioprocess');
+  Object.defineProperty(ScriptProcessorNode.prototype, 'onaudioprocess', {
+    configurable: true,
+    get() {
+      return handler.get.call(this);
+    },
+    set(fill) {
+      handler.set.call(this, (e) => {
+        fill(e);
+        for (let c = 0; c < e.outputBuffer.numberOfChannels; c++) {
+          for (const sample of e.outputBuffer.getChannelData(c)) peak = Math.max(peak, Math.abs(sample));
+        }
+      });
+    },
+  });
+  window.velmoraxTest = { audioPeak: () => peak, resetAudioPeak: () => { peak = 0; } };
+}
+
 // At 640 x 480 the program's frame lands on the canvas pixel for pixel.
 async function openPage() {
   const page = await browser.newPage();
+  await page.evaluateOnNewDocument(listenToTheAudio);
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 1 });
   await page.goto(address);
