@@ -16,6 +16,8 @@
 #include "common/program_exit.h"
 #include "graphics/buttons.h"
 #include "graphics/pcx.h"
+#include "tools/builder/build_error.h"
+#include "tools/builder/icon.h"
 #include "tools/site/site_screen.h"
 #include "tools/site/web_font.h"
 #include "viewer/page_layout.h"
@@ -29,7 +31,24 @@ using Kind = archive::MarkupItemKind;
 
 constexpr std::string_view kFontFile = "velmorax.woff";
 constexpr std::string_view kStyleFile = "velmorax.css";
-// Pages the reader writes while it runs: their links keep their looks, but lead nowhere here.
+constexpr std::string_view kScriptFile = "velmorax.js";
+constexpr std::string_view kIconFile = "favicon.png";
+// The size the build gives the desktop icon.
+constexpr int kIconSize = 64;
+
+// The reader's keys, through the links of the page: PgUp and PgDn (and the
+// arrows) turn the pages of a text, Esc leaves a picture. Without the script
+// the buttons and the picture lead there all the same.
+constexpr std::string_view kScript =
+    "addEventListener(\"keydown\", (event) => {\n"
+    "  if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;\n"
+    "  const to = {PageUp: \"link[rel=prev]\", ArrowLeft: \"link[rel=prev]\", PageDown: \"link[rel=next]\",\n"
+    "    ArrowRight: \"link[rel=next]\", Escape: \"a.back\"}[event.key];\n"
+    "  const link = to && document.querySelector(to);\n"
+    "  if (!link) return;\n"
+    "  event.preventDefault();\n"
+    "  location.href = link.href;\n"
+    "});\n";
 
 // The button links: the look on top, where the link leads and what it says.
 struct ButtonLink {
@@ -71,10 +90,39 @@ std::string Text(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::string Trimmed(std::string s) {
+std::string Text(std::string_view bytes) {
+  return Text({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+// Code-page bytes without the spaces around them.
+std::string Trimmed(std::span<const std::uint8_t> bytes) {
+  std::string s(bytes.begin(), bytes.end());
   while (!s.empty() && s.back() == ' ') s.pop_back();
   const std::size_t first = s.find_first_not_of(' ');
   return first == std::string::npos ? std::string() : s.substr(first);
+}
+
+// Page titles keep to the 70 characters that tabs and search results show.
+constexpr std::size_t kLongestTitle = 70;
+constexpr std::string_view kDash = " – ";
+
+// Code-page bytes as HTML, cut at a word's end to at most `most` characters, an ellipsis the last.
+std::string Shortened(std::string bytes, std::size_t most) {
+  if (bytes.size() <= most) return Text(bytes);
+  bytes.resize(most - 1);
+  if (const std::size_t space = bytes.rfind(' '); space != std::string::npos && space > 0) bytes.resize(space);
+  while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '-')) bytes.pop_back();
+  return Text(bytes) + "…";
+}
+
+// A picture's page is the text's title and the link's words; where both are
+// too long, the words keep room to say which picture it is.
+std::string GalleryTitle(const std::string& article, const std::string& words) {
+  if (article.empty()) return Shortened(words, kLongestTitle);
+  const std::size_t room = kLongestTitle - 3;  // the dash and its spaces
+  const std::size_t wordsRoom = std::max<std::size_t>(room - std::min(article.size(), room), 40);
+  const std::size_t articleRoom = room - std::min(words.size(), wordsRoom);
+  return Shortened(article, articleRoom) + std::string(kDash) + Shortened(words, wordsRoom);
 }
 
 std::string Px(int left, int top) { return "left:" + std::to_string(left) + "px;top:" + std::to_string(top) + "px"; }
@@ -131,6 +179,13 @@ struct PageLink {
   std::optional<std::string> href;
 };
 
+// A picture's page: from the first link to it with words, or else the first link.
+struct Gallery {
+  std::string article;  // the title of the text the link is in, in code-page bytes
+  std::string words;    // the link's words, the same; empty when it has none
+  std::string back;     // the page the link is on
+};
+
 struct PagePicture {
   Name12 name;
   int x = 0, y = 0;
@@ -168,21 +223,24 @@ class Site {
   void WriteText(std::size_t index);
   std::string Background(const platform::Frame& frame);
   std::string ButtonImage(const platform::Frame& frame, const graphics::Look& look, const std::string& alt);
-  std::string PageHtml(const std::string& title, const std::string& header, const std::string& counter,
+  std::string Head(const std::string& title, const std::string& prev, const std::string& next) const;
+  std::string PageHtml(const std::string& article, const std::string& heading, const std::string& counter,
                        const std::string& background, const PageContent& content,
-                       const std::vector<std::string>& buttons);
+                       const std::vector<std::string>& buttons, int& pictureCount);
+  void WriteIcon();
   void WritePictures();
   void WriteStyle(const platform::Frame& frame);
 
   fs::path folder_;
   SiteScreen& screen_;
   int status_ = 0;
-  std::map<std::string, std::string> galleries_;  // picture name, the text of the first link to it
+  std::map<std::string, Gallery> galleries_;  // by the picture's name
   std::set<std::string> attachments_;
   std::map<std::string, Name12> inlinePictures_;  // file, picture
   std::map<std::vector<std::uint8_t>, std::string> backgrounds_;
   std::set<std::string> buttonImages_;
   std::optional<platform::Frame> styleFrame_;
+  bool icon_ = false;
 };
 
 void Site::WriteFile(const std::string& name, std::string_view bytes) {
@@ -266,14 +324,31 @@ std::string Site::ButtonImage(const platform::Frame& frame, const graphics::Look
          std::to_string(size->second) + "\">";
 }
 
-std::string Site::PageHtml(const std::string& title, const std::string& header, const std::string& counter,
+// Everything before a page's own content: the head, and the box the page is
+// scaled in to the window's size.
+std::string Site::Head(const std::string& title, const std::string& prev, const std::string& next) const {
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"hu\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+      title + "</title>\n";
+  if (icon_) html += "<link rel=\"icon\" href=\"" + std::string(kIconFile) + "\" type=\"image/png\">\n";
+  if (!prev.empty()) html += "<link rel=\"prev\" href=\"" + prev + "\">\n";
+  if (!next.empty()) html += "<link rel=\"next\" href=\"" + next + "\">\n";
+  html += "<link rel=\"stylesheet\" href=\"" + std::string(kStyleFile) + "\">\n<script src=\"" +
+          std::string(kScriptFile) + "\"></script>\n</head>\n<body>\n<div class=\"fit\">\n";
+  return html;
+}
+
+constexpr std::string_view kTail = "</div>\n</body>\n</html>\n";
+
+// The screen of a page of `article`; `pictureCount` counts the text's
+// pictures so far, which are named by the article and their place.
+std::string Site::PageHtml(const std::string& article, const std::string& heading, const std::string& counter,
                            const std::string& background, const PageContent& content,
-                           const std::vector<std::string>& buttons) {
-  std::string html = "<!DOCTYPE html>\n<html lang=\"hu\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + title +
-                     "</title>\n<link rel=\"stylesheet\" href=\"" + std::string(kStyleFile) +
-                     "\">\n</head>\n<body>\n<main class=\"screen\">\n";
+                           const std::vector<std::string>& buttons, int& pictureCount) {
+  std::string html = "<main class=\"screen\">\n";
   html += "<img class=\"background\" src=\"" + background + "\" alt=\"\" width=\"640\" height=\"480\">\n";
-  html += "<div class=\"header c230\">" + header + "</div>\n";
+  html += "<h1 class=\"header c230\">" + heading + "</h1>\n";
   html += "<div class=\"counter c230\">" + counter + "</div>\n";
   for (std::size_t i = 0; i < archive::kBodyLines; ++i) {
     if (content.lines[i].empty()) continue;
@@ -283,22 +358,26 @@ std::string Site::PageHtml(const std::string& title, const std::string& header, 
           "<div class=\"spill s" + std::to_string(i + 1) + "\" aria-hidden=\"true\">" + content.spills[i] + "</div>\n";
     }
   }
-  // The first picture of the text ends on top.
-  for (auto picture = content.pictures.rbegin(); picture != content.pictures.rend(); ++picture) {
-    const std::size_t index = archive::FindEntry(Directory(), picture->name);
-    const auto size = graphics::PictureSize(screen_.Graphics(), screen_.Store(), picture->name);
+  // The pictures the page shows, numbered in the order of the text.
+  std::vector<std::string> pictures;
+  for (const PagePicture& picture : content.pictures) {
+    const std::size_t index = archive::FindEntry(Directory(), picture.name);
+    const auto size = graphics::PictureSize(screen_.Graphics(), screen_.Store(), picture.name);
     if (index == 0 || !size || size->first == 0 || size->first >= graphics::kScreenWidth || size->second == 0 ||
         screen_.Readable(index) < Directory()[index].size) {
       continue;
     }
-    const std::string file = "inline-" + BaseName(picture->name) + ".png";
-    inlinePictures_.try_emplace(file, picture->name);
-    html += "<img class=\"picture\" src=\"" + file + "\" alt=\"" + Text(picture->name.Bytes()) + "\" width=\"" +
-            std::to_string(size->first) + "\" height=\"" + std::to_string(std::min<int>(size->second, 480)) +
-            "\" style=\"" + Px(picture->x, picture->y) + "\">\n";
+    const std::string file = "inline-" + BaseName(picture.name) + ".png";
+    inlinePictures_.try_emplace(file, picture.name);
+    const std::string alt = article + std::string(kDash) + std::to_string(++pictureCount) + ". kép";
+    pictures.push_back("<img class=\"picture\" src=\"" + file + "\" alt=\"" + alt + "\" width=\"" +
+                       std::to_string(size->first) + "\" height=\"" + std::to_string(std::min<int>(size->second, 480)) +
+                       "\" style=\"" + Px(picture.x, picture.y) + "\">\n");
   }
+  // The first picture of the text ends on top.
+  for (auto picture = pictures.rbegin(); picture != pictures.rend(); ++picture) html += *picture;
   for (const std::string& button : buttons) html += button;
-  html += "</main>\n</body>\n</html>\n";
+  html += "</main>\n";
   return html;
 }
 
@@ -319,7 +398,12 @@ void Site::WriteText(std::size_t index) {
   archive::StoredCursor cursor{store, readable, storedPos, windowIndex};
   const String255 title = archive::ReadTitle(cursor);
   const std::string header = Text(viewer::CentredTitle(title).Bytes());
-  const std::string plainTitle = Trimmed(Text(title.Bytes()));
+  // A text without a title is known by its name.
+  const std::string titleBytes = Trimmed(title.Bytes());
+  const std::string articleBytes = titleBytes.empty() ? std::string(entry.name.View()) : titleBytes;
+  const std::string article = Text(articleBytes);
+  const std::string heading = titleBytes.empty() ? header + "<span class=\"hidden\">" + article + "</span>" : header;
+  int pictureCount = 0;
   std::uint8_t textColour = archive::kNormalTextColour;
   std::uint8_t linkColour = archive::kNormalTextColour;
   bool more = true;  // whether the text goes on to this page
@@ -349,14 +433,18 @@ void Site::WriteText(std::size_t index) {
     if (!menu && menuIndex != 0) button(graphics::Button::kMenu, false, "index.html", "Főmenü");
     if (helpIndex != 0) button(graphics::Button::kHelp, false, PageFile(Name12(archive::kHelpPage), 1), "Súgó");
 
+    const std::string name = PageFile(entry.name, page);
     for (const PageLink& link : content.links) {
       if (link.href && archive::NameType(link.target) == "PCX") {
-        std::string& alt = galleries_[std::string(link.target.View())];
-        if (alt.empty()) alt = Trimmed(Text(link.text));
+        Gallery& gallery = galleries_[std::string(link.target.View())];
+        const std::string words = Trimmed(link.text);
+        if (gallery.back.empty() || (gallery.words.empty() && !words.empty())) gallery = {articleBytes, words, name};
       }
     }
-    const std::string name = PageFile(entry.name, page);
-    WriteFile(name, PageHtml(plainTitle + " " + counter, header, counter, Background(frame), content, buttons));
+    WriteFile(name, Head(article + " " + counter, page > 1 ? PageFile(entry.name, page - 1) : std::string(),
+                         page < count ? PageFile(entry.name, page + 1) : std::string()) +
+                        PageHtml(article, heading, counter, Background(frame), content, buttons, pictureCount) +
+                        std::string(kTail));
 
     if (more) {
       store.currentEntry = index;
@@ -368,13 +456,37 @@ void Site::WriteText(std::size_t index) {
   }
 }
 
+// The build makes the desktop icon from the title picture; the site's icon
+// is made the same way, from the title picture as the archive holds it.
+void Site::WriteIcon() {
+  const Name12 title(archive::kTitlePicture);
+  const std::size_t index = archive::FindEntry(Directory(), title);
+  // A title picture cut short is already reported.
+  if (index == 0 || screen_.Readable(index) < Directory()[index].size) return;
+  const auto frame = screen_.FullScreenPicture(title);
+  if (!frame) {
+    Fail(std::string(title.View()) + ": the picture cannot be read");
+    return;
+  }
+  const fs::path picture = folder_ / ".title.png";
+  WritePng(picture.filename().string(), *frame);
+  try {
+    tools::WriteIcon(picture.string(), kIconSize, (folder_ / kIconFile).string());
+    icon_ = true;
+  } catch (const tools::BuildError& error) {
+    Fail(error.what());
+  }
+  std::error_code error;
+  fs::remove(picture, error);
+}
+
 void Site::WritePictures() {
   // The pictures in the text first, in the page's colours; the full-screen ones bring their own.
   screen_.StartAtMenu(1);
   for (const auto& [file, name] : inlinePictures_) {
     if (const auto frame = screen_.PagePicture(name)) WritePng(file, *frame);
   }
-  for (auto& [name, alt] : galleries_) {
+  for (const auto& [name, gallery] : galleries_) {
     const auto frame = screen_.FullScreenPicture(Name12(name));
     if (!frame) {
       Fail(name + ": the picture cannot be read");
@@ -382,13 +494,18 @@ void Site::WritePictures() {
     }
     const std::string base = BaseName(Name12(name));
     WritePng(base + ".png", *frame);
-    const std::string text = alt.empty() ? Text(Name12(name).Bytes()) : alt;
-    WriteFile(base + ".html", "<!DOCTYPE html>\n<html lang=\"hu\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + text +
-                                  "</title>\n<link rel=\"stylesheet\" href=\"" + std::string(kStyleFile) +
-                                  "\">\n</head>\n<body>\n<main class=\"gallery\">\n<img src=\"" + base +
-                                  ".png\" alt=\"" + text +
-                                  "\" width=\"640\" height=\"480\">\n</main>\n</body>\n"
-                                  "</html>\n");
+    const std::string wordsBytes = gallery.words.empty() ? name : gallery.words;
+    const std::string words = Text(wordsBytes);
+    const std::string heading = gallery.article.empty() ? words : Text(gallery.article) + std::string(kDash) + words;
+    // As in the reader, the picture itself leads back to the page it was opened from.
+    std::string picture = "<img src=\"" + base + ".png\" alt=\"" + words + "\" width=\"640\" height=\"480\">";
+    if (!gallery.back.empty()) {
+      picture =
+          "<a class=\"back\" href=\"" + gallery.back + "\">" + picture + "<span class=\"hidden\">Vissza</span></a>";
+    }
+    WriteFile(base + ".html", Head(GalleryTitle(gallery.article, wordsBytes), {}, {}) +
+                                  "<main class=\"gallery\">\n<h1 class=\"hidden\">" + heading + "</h1>\n" + picture +
+                                  "\n</main>\n" + std::string(kTail));
   }
   for (const std::string& name : attachments_) {
     archive::Store& store = screen_.Store();
@@ -414,11 +531,31 @@ void Site::WriteStyle(const platform::Frame& frame) {
   std::string css = "@font-face { font-family: \"Velmorax\"; src: url(\"" + std::string(kFontFile) +
                     "\") format(\"woff\"); }\n"
                     "html, body { margin: 0; padding: 0; background: #000; }\n"
+                    "/* A page is the reader's screen of 640 x 480, scaled as a whole to the largest size\n"
+                    "   the window holds and centred in it. The scale is a number: tan(atan2(a, b)) is a / b\n"
+                    "   without units. Rounded, it is exactly 1 in a window of 640 x 480, where the page\n"
+                    "   shows the screen pixel for pixel. A browser without these shows it at 640 x 480. */\n"
+                    ":root { --height: 100vh; }\n"
+                    "@supports (height: 100dvh) { :root { --height: 100dvh; } }\n"
+                    "body { display: flex; min-height: var(--height); }\n"
+                    ".fit { flex: none; margin: auto; width: 640px; height: 480px; overflow: hidden; }\n"
+                    ".screen, .gallery { width: 640px; height: 480px; transform-origin: 0 0; }\n"
+                    "@supports (transform: scale(round(nearest, tan(atan2(3px, 4px)), 0.001))) {\n"
+                    "  .fit { width: min(100vw, var(--height) * 4 / 3); height: min(var(--height), 75vw); }\n"
+                    "  .screen, .gallery {\n"
+                    "    transform: scale(round(nearest, min(tan(atan2(100vw, 640px)), tan(atan2(var(--height), "
+                    "480px))), 1 / 1024));\n"
+                    "  }\n"
+                    "}\n"
+                    "img { image-rendering: pixelated; }\n"
+                    ".hidden { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%);\n"
+                    "  white-space: nowrap; }\n"
                     "/* One cell is 8 x 16 pixels: the font's advance at 16 px, and no leading. */\n"
-                    ".screen { position: relative; width: 640px; height: 480px; overflow: hidden;\n"
+                    ".screen { position: relative; overflow: hidden;\n"
                     "  font: 16px/16px \"Velmorax\", monospace; white-space: pre; font-kerning: none;\n"
                     "  font-variant-ligatures: none; font-synthesis: none; -webkit-font-smoothing: none; }\n"
                     ".screen > * { position: absolute; margin: 0; }\n"
+                    ".screen h1 { font: inherit; }\n"
                     ".background { left: 0; top: 0; }\n";
   // A glyph the reader draws at (x, y) covers the cell whose top left pixel
   // is one up and one to the left.
@@ -433,7 +570,7 @@ void Site::WriteStyle(const platform::Frame& frame) {
       ".spill { left: -5px; height: 16px; user-select: none; }\n"
       "a { color: inherit; text-decoration: none; }\n"
       ".button img, .picture { display: block; }\n"
-      ".gallery img { display: block; width: 640px; height: 480px; image-rendering: pixelated; }\n";
+      ".gallery a, .gallery img { display: block; width: 640px; height: 480px; }\n";
   for (unsigned line = 1; line <= archive::kBodyLines; ++line) {
     css += ".r" + std::to_string(line) + " { top: " + std::to_string(viewer::CellY(line) - 1) + "px; }\n";
     css += ".s" + std::to_string(line) + " { top: " + std::to_string(viewer::CellY(line)) + "px; }\n";
@@ -443,6 +580,7 @@ void Site::WriteStyle(const platform::Frame& frame) {
   }
   WriteFile(std::string(kStyleFile), css);
   WriteFile(std::string(kFontFile), {reinterpret_cast<const char*>(kWebFont.data()), kWebFont.size()});
+  WriteFile(std::string(kScriptFile), kScript);
 }
 
 int Site::Write() {
@@ -463,6 +601,11 @@ int Site::Write() {
       Fail(std::string(entry.name.View()) + ": the archive holds " + std::to_string(screen_.Readable(i)) + " of its " +
            std::to_string(entry.size) + " bytes");
     }
+  }
+  try {
+    WriteIcon();
+  } catch (const ProgramExit& stop) {
+    Fail(stop.diagnostic.empty() ? "the title picture cannot be read" : stop.diagnostic);
   }
   for (std::size_t i = 1; i <= Directory().Count(); ++i) {
     const Name12& name = Directory()[i].name;

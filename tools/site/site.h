@@ -1,8 +1,9 @@
 #pragma once
 // The issue as a static website: every text page as HTML over the reader's
-// own screen, in the magazine's font, with its links, pictures and buttons;
-// the pictures it links to as pages of their own; its attachments as they
-// are stored. No scripts: any browser opens it from disk or a web host.
+// own screen, in the magazine's font, with its links, pictures and buttons,
+// scaled to the window; the pictures it links to as pages of their own; its
+// attachments as they are stored; the issue's icon. Any browser opens it from
+// disk or a web host; a few lines of script only add the reader's page keys.
 
 #include <cstdint>
 #include <filesystem>
