@@ -1,9 +1,11 @@
 // The issue as a website, looked at in Chromium beside the reader's own
-// screens: the site is written from the built issue, checked for valid HTML
-// and links that lead nowhere, then every page of the three long articles is
-// reached in the headless reader from the menu by links and the next-page
-// key, and must show the same pixels in Chromium (the pointer and the
-// highlighted link left out).
+// screens: the site is written from the built issue, checked for valid HTML,
+// links that lead nowhere, headings, titles and the pictures' names, then
+// every page of the three long articles is reached in the headless reader
+// from the menu by links and the next-page key, and must show the same
+// pixels in Chromium (the pointer and the highlighted link left out). Then
+// the pages in a phone's, a turned phone's and desktops' windows, and the
+// page keys.
 //
 // usage: node site_test.mjs READER ISSUE_TOOL BUILT_ISSUE [--all] [--shot PAGE.html OUT.png]
 //   --all    also measures every other page of the issue, reached by links from the menu
@@ -78,6 +80,53 @@ for (const file of [...htmlFiles, 'velmorax.css']) {
   }
 }
 
+// Pages by text and number: the menu's first page is index.html.
+const pageCount = (base) => htmlFiles.filter((f) => new RegExp(`^${base}-\\d+\\.html$`).test(f)).length;
+const textOf = (file) => (file === 'index.html' ? 'fomenu' : file.replace(/-\d+\.html$/, ''));
+const numberOf = (file) => (file === 'index.html' ? 1 : Number(file.match(/-(\d+)\.html$/)[1]));
+const fileOf = (base, n) => (base === 'fomenu' && n === 1 ? 'index.html' : `${base}-${n}.html`);
+
+// Each page names its text in one heading: a text page's title is the heading and the
+// page counter, a picture's page's heading ends in the link's words that name the picture.
+// The pictures in a text are named by its title and their numbers, which count them all,
+// and the pages of a text link their neighbours and every page the icon.
+const inlineNumbers = new Map();
+for (const file of htmlFiles) {
+  const text = fs.readFileSync(path.join(site, file), 'utf8');
+  const headings = [...text.matchAll(/<h1[^>]*>(.*?)<\/h1>/g)].map((m) => m[1].replace(/<[^>]*>/g, '').trim());
+  const heading = headings[0];
+  const title = text.match(/<title>(.*)<\/title>/)?.[1];
+  if (headings.length !== 1 || !heading) {
+    fail(`${file}: ${headings.length} headings, the first "${heading}"`);
+    continue;
+  }
+  if (!text.includes('<link rel="icon" href="favicon.png" type="image/png">')) fail(`${file}: no icon`);
+  const counter = text.match(/<div class="counter c230">(.*?)<\/div>/)?.[1];
+  if (!counter) {
+    const alt = text.match(/<img src="[^"]*" alt="([^"]*)"/)?.[1];
+    if (!alt || !heading.endsWith(` – ${alt}`)) fail(`${file}: the heading "${heading}" does not end in the picture's name "${alt}"`);
+    continue;
+  }
+  if (title !== `${heading} ${counter}`) fail(`${file}: the title "${title}" is not the heading "${heading}" and ${counter}`);
+  const base = textOf(file), n = numberOf(file);
+  for (const [rel, to] of [['prev', fileOf(base, n - 1)], ['next', fileOf(base, n + 1)]]) {
+    const linked = text.match(new RegExp(`<link rel="${rel}" href="([^"]*)">`))?.[1];
+    const want = htmlFiles.includes(to) ? to : undefined;
+    if (linked !== want) fail(`${file}: rel=${rel} leads to ${linked}, not ${want}`);
+  }
+  const numbers = inlineNumbers.get(base) ?? [];
+  for (const [, alt] of text.matchAll(/<img class="picture" src="[^"]*" alt="([^"]*)"/g)) {
+    const number = alt.startsWith(`${heading} – `) && alt.slice(heading.length + 3).match(/^(\d+)\. kép$/)?.[1];
+    if (number) numbers.push(Number(number));
+    else fail(`${file}: a picture is named "${alt}"`);
+  }
+  inlineNumbers.set(base, numbers);
+}
+for (const [base, numbers] of inlineNumbers) {
+  if (numbers.sort((a, b) => a - b).some((number, i) => number !== i + 1)) fail(`${base}: its pictures are numbered ${numbers}`);
+}
+if ([...inlineNumbers.values()].flat().length === 0) fail('no text has a picture');
+
 // --- Chromium
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'velmorax-chromium-'));
@@ -111,11 +160,6 @@ async function linksOfPage() {
 
 // Pages by name, each with the way the reader gets there from the menu:
 // links to click (with the page turns before each) and page turns after.
-const pageCount = (base) => htmlFiles.filter((f) => new RegExp(`^${base}-\\d+\\.html$`).test(f)).length;
-const textOf = (file) => (file === 'index.html' ? 'fomenu' : file.replace(/-\d+\.html$/, ''));
-const numberOf = (file) => (file === 'index.html' ? 1 : Number(file.match(/-(\d+)\.html$/)[1]));
-const fileOf = (base, n) => (base === 'fomenu' && n === 1 ? 'index.html' : `${base}-${n}.html`);
-
 const routes = new Map([['index.html', []]]);
 const info = new Map();
 const queue = ['index.html'];
@@ -207,6 +251,57 @@ for (const base of kArticles) {
   if (pageCount(base) === 0 || missing !== 0) fail(`${base}: ${missing} of ${pageCount(base)} pages were not reached`);
 }
 console.log(figures.join('\n'));
+
+// --- Any window: the page is the screen scaled as a whole to the largest 4:3 size the window
+// holds, centred, with nothing to scroll; a phone lays it out at its own width.
+const gallery = htmlFiles.find((f) => fs.readFileSync(path.join(site, f), 'utf8').includes('class="back"'));
+const kWindows = [
+  {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true},
+  {width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true},
+  {width: 1920, height: 1080},
+  {width: 1000, height: 1200},
+];
+for (const view of kWindows) {
+  await tab.setViewport(view);
+  const scale = Math.min(view.width / 640, view.height / 480);
+  const want = {x: (view.width - 640 * scale) / 2, y: (view.height - 480 * scale) / 2, width: 640 * scale, height: 480 * scale};
+  for (const file of ['index.html', `${kArticles[0]}-2.html`, gallery]) {
+    await open(file);
+    const got = await tab.evaluate(() => {
+      const r = document.querySelector('main').getBoundingClientRect();
+      return {x: r.x, y: r.y, width: r.width, height: r.height, innerWidth,
+        scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
+        line: document.querySelector('.line')?.getBoundingClientRect().height};
+    });
+    const where = `${file} in ${view.width} x ${view.height}`;
+    if (got.innerWidth !== view.width) fail(`${where}: laid out ${got.innerWidth} px wide`);
+    if (got.scrollWidth > view.width || got.scrollHeight > view.height) fail(`${where}: scrolls, ${got.scrollWidth} x ${got.scrollHeight}`);
+    for (const [k, v] of Object.entries(want)) {
+      if (Math.abs(got[k] - v) > 1) fail(`${where}: the page's ${k} is ${got[k]}, not ${v}`);
+    }
+    if (got.line !== undefined && Math.abs(got.line - 16 * scale) > 0.5) fail(`${where}: a line is ${got.line} px high`);
+  }
+}
+
+// --- The page keys follow the page's links, through an article and back from a picture;
+// the icon is the issue's, 64 pixels square.
+await tab.setViewport({width: 640, height: 480});
+const a = kArticles[0];
+const back = fs.readFileSync(path.join(site, gallery), 'utf8').match(/class="back" href="([^"]*)"/)[1];
+for (const [from, key, to] of [[`${a}-1.html`, 'ArrowRight', `${a}-2.html`], [`${a}-2.html`, 'PageDown', `${a}-3.html`],
+  [`${a}-3.html`, 'PageUp', `${a}-2.html`], [`${a}-2.html`, 'ArrowLeft', `${a}-1.html`], [gallery, 'Escape', back]]) {
+  await open(from);
+  await Promise.all([tab.waitForNavigation({timeout: 30000}), tab.keyboard.press(key)]).catch(() => {});
+  const at = path.basename(new URL(tab.url()).pathname);
+  if (at !== to) fail(`${from}: ${key} leads to ${at}, not ${to}`);
+}
+const icon = await tab.evaluate(async () => {
+  const image = new Image();
+  image.src = document.querySelector('link[rel=icon]').href;
+  await image.decode();
+  return `${image.naturalWidth} x ${image.naturalHeight}`;
+});
+if (icon !== '64 x 64') fail(`the icon is ${icon}`);
 
 if (shotAt >= 0) {
   await open(args[shotAt + 1]);

@@ -528,35 +528,33 @@ void Site::WriteStyle(const platform::Frame& frame) {
     }
     return s;
   };
-  std::string css = "@font-face { font-family: \"Velmorax\"; src: url(\"" + std::string(kFontFile) +
-                    "\") format(\"woff\"); }\n"
-                    "html, body { margin: 0; padding: 0; background: #000; }\n"
-                    "/* A page is the reader's screen of 640 x 480, scaled as a whole to the largest size\n"
-                    "   the window holds and centred in it. The scale is a number: tan(atan2(a, b)) is a / b\n"
-                    "   without units. Rounded, it is exactly 1 in a window of 640 x 480, where the page\n"
-                    "   shows the screen pixel for pixel. A browser without these shows it at 640 x 480. */\n"
-                    ":root { --height: 100vh; }\n"
-                    "@supports (height: 100dvh) { :root { --height: 100dvh; } }\n"
-                    "body { display: flex; min-height: var(--height); }\n"
-                    ".fit { flex: none; margin: auto; width: 640px; height: 480px; overflow: hidden; }\n"
-                    ".screen, .gallery { width: 640px; height: 480px; transform-origin: 0 0; }\n"
-                    "@supports (transform: scale(round(nearest, tan(atan2(3px, 4px)), 0.001))) {\n"
-                    "  .fit { width: min(100vw, var(--height) * 4 / 3); height: min(var(--height), 75vw); }\n"
-                    "  .screen, .gallery {\n"
-                    "    transform: scale(round(nearest, min(tan(atan2(100vw, 640px)), tan(atan2(var(--height), "
-                    "480px))), 1 / 1024));\n"
-                    "  }\n"
-                    "}\n"
-                    "img { image-rendering: pixelated; }\n"
-                    ".hidden { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%);\n"
-                    "  white-space: nowrap; }\n"
-                    "/* One cell is 8 x 16 pixels: the font's advance at 16 px, and no leading. */\n"
-                    ".screen { position: relative; overflow: hidden;\n"
-                    "  font: 16px/16px \"Velmorax\", monospace; white-space: pre; font-kerning: none;\n"
-                    "  font-variant-ligatures: none; font-synthesis: none; -webkit-font-smoothing: none; }\n"
-                    ".screen > * { position: absolute; margin: 0; }\n"
-                    ".screen h1 { font: inherit; }\n"
-                    ".background { left: 0; top: 0; }\n";
+  std::string css =
+      "@font-face { font-family: \"Velmorax\"; src: url(\"" + std::string(kFontFile) +
+      "\") format(\"woff\"); }\n"
+      "html, body { margin: 0; padding: 0; background: #000; }\n"
+      "/* A page is the reader's screen of 640 x 480, scaled as a whole to the largest size\n"
+      "   the window holds and centred in it. The scale is a number: tan(atan2(a, b)) is a / b\n"
+      "   without units. Rounded, it is exactly 1 in a window of 640 x 480, where the page\n"
+      "   shows the screen pixel for pixel. A browser without these shows it at 640 x 480. */\n"
+      "body { display: flex; min-height: 100vh; min-height: 100dvh; }\n"
+      ".fit { flex: none; margin: auto; width: 640px; height: 480px; overflow: hidden; }\n"
+      ".screen, .gallery { position: relative; width: 640px; height: 480px; transform-origin: 0 0; }\n"
+      "@supports (transform: scale(round(nearest, tan(atan2(3px, 4px)), 0.001))) {\n"
+      "  .fit { width: min(100vw, 100dvh * 4 / 3); height: min(100dvh, 75vw); }\n"
+      "  .screen, .gallery {\n"
+      "    transform: scale(round(nearest, min(tan(atan2(100vw, 640px)), tan(atan2(100dvh, 480px))), 1 / 1024));\n"
+      "  }\n"
+      "}\n"
+      "img { image-rendering: pixelated; }\n"
+      ".hidden { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%);\n"
+      "  white-space: nowrap; }\n"
+      "/* One cell is 8 x 16 pixels: the font's advance at 16 px, and no leading. */\n"
+      ".screen { overflow: hidden;\n"
+      "  font: 16px/16px \"Velmorax\", monospace; white-space: pre; font-kerning: none;\n"
+      "  font-variant-ligatures: none; font-synthesis: none; -webkit-font-smoothing: none; }\n"
+      ".screen > * { position: absolute; margin: 0; }\n"
+      ".screen h1 { font: inherit; }\n"
+      ".background { left: 0; top: 0; }\n";
   // A glyph the reader draws at (x, y) covers the cell whose top left pixel
   // is one up and one to the left.
   const auto cell = [](int x, int y) {
