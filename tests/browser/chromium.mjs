@@ -8,22 +8,59 @@ import { createRequire } from 'node:module';
 
 export const chromium = '/usr/bin/chromium';
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+};
+const suffixes = { br: '.br', gzip: '.gz' };
 
-// Serves `folder`; answers with its address once listening.
-export async function servePage(folder) {
-  const server = http.createServer((req, res) => {
+// Whether an Accept-Encoding header takes `encoding` (a `q=0` refuses it).
+function accepts(header, encoding) {
+  let verdict = false;
+  for (const part of (header || '').split(',')) {
+    const [token, ...parameters] = part.trim().toLowerCase().split(';');
+    const q = parameters.map((p) => p.trim()).find((p) => p.startsWith('q='));
+    const taken = !q || Number(q.slice(2)) > 0;
+    if (token === encoding) return taken;
+    if (token === '*') verdict = taken;
+  }
+  return verdict;
+}
+
+// Serves `folder`; answers with its address once listening. As a host with
+// nginx's gzip_static would, a file with a compressed copy beside it (NAME.gz,
+// NAME.br) is answered with that copy when the request accepts its encoding:
+// `encodings` lists those the host serves, first preferred (default gzip
+// only; [] serves every file plain).
+export async function servePage(folder, { encodings = ['gzip'] } = {}) {
+  const server = http.createServer(async (req, res) => {
     const name = new URL(req.url, 'http://host').pathname.replace(/^\/$/, '/index.html');
-    fs.readFile(path.join(folder, path.normalize(name)), (error, data) => {
-      if (error) {
-        res.writeHead(404).end();
-        return;
-      }
-      res.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream' }).end(data);
-    });
+    const file = path.join(folder, path.normalize(name));
+    const headers = { 'Content-Type': types[path.extname(name)] || 'application/octet-stream' };
+    const copies = encodings.filter((encoding) => fs.existsSync(file + suffixes[encoding]));
+    if (copies.length) headers.Vary = 'Accept-Encoding';
+    const chosen = copies.find((encoding) => accepts(req.headers['accept-encoding'], encoding));
+    let data;
+    try {
+      data = await fs.promises.readFile(chosen ? file + suffixes[chosen] : file);
+    } catch {
+      res.writeHead(404).end();
+      return;
+    }
+    if (chosen) headers['Content-Encoding'] = chosen;
+    headers['Content-Length'] = data.length;
+    res.writeHead(200, headers).end(req.method === 'HEAD' ? undefined : data);
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  return { address: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
+  return {
+    address: `http://127.0.0.1:${server.address().port}/`,
+    close: () => {
+      server.close();
+      server.closeAllConnections();
+    },
+  };
 }
 
 // puppeteer-core as tests/browser pins it; null when it is not installed.
@@ -44,6 +81,22 @@ export function launchChromium(puppeteer, profile) {
       '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
       ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
   });
+}
+
+// The page's network as a link of `bitsPerSecond` each way with `latency`
+// ms, as Chromium's DevTools emulate one; what it counts are the bytes on
+// the wire, compressed or not. The cache is off: every load fetches.
+export async function throttle(page, bitsPerSecond, latency) {
+  const session = await page.createCDPSession();
+  await session.send('Network.enable');
+  await session.send('Network.setCacheDisabled', { cacheDisabled: true });
+  await session.send('Network.emulateNetworkConditions', {
+    offline: false,
+    latency,
+    downloadThroughput: bitsPerSecond / 8,
+    uploadThroughput: bitsPerSecond / 8,
+  });
+  return session;
 }
 
 export const pause = (ms) => new Promise((r) => setTimeout(r, ms));
