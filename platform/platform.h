@@ -57,6 +57,10 @@ struct MouseStatus {
 
 class Platform;
 
+// What the line the program reads from the keyboard takes, for a host whose
+// keyboard shows only when asked for (a phone's).
+enum class Typing : std::uint8_t { kNone, kDigits, kText };
+
 // A driver the program loads that stays resident for the run, as the sound
 // kit's does: the PC keeps it, and lets it go before its own devices. The
 // driver's own code makes it and finds it again (see sound::Kit).
@@ -99,6 +103,8 @@ class Backend {
   // reader who started the magazine from a desktop sees no console: a window
   // shows it in a message box too and returns once that is closed.
   virtual void ShowError(Platform&, const std::string&) {}
+  // The program reads a line of input now (or no longer, with kNone).
+  virtual void WantTyping(Typing) {}
 
   // Where the sound goes, chosen with the backend; the platform takes it
   // over when it starts (and mixes nothing if none was attached).
@@ -215,6 +221,8 @@ class Platform {
   // keyboard for a while: the driver answers with the buttons as they are
   // when it is asked again, so clicks made meanwhile are gone.
   void ForgetButtonChanges();
+  // A line of input begins or ends; a host may bring up its keyboard.
+  void WantTyping(Typing kind) { backend_->WantTyping(kind); }
   // All buttons at once, queued like any change.
   void SetMouseButtons(std::uint16_t buttons);
   bool MouseInstalled() const { return settings_.mousePresent; }

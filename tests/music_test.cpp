@@ -190,6 +190,11 @@ TEST_F(MusicFixture, TheFirstRunAsksForTheSoundSettingsAndTheNextDoesNot) {
       {"no sound",
        "key Down\n" + Repeat(enter, 6),
        {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x44, 0xAC, 0x0A, 0x00}},
+      // A touch screen has taps for keys: on the second choice (row 15), then
+      // on the help line's "Enter Accept" for each step after it.
+      {"no sound, tapped",
+       "move 200 297\nclick left\n" + Repeat("move 160 470\nclick left\n", 5),
+       {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x44, 0xAC, 0x0A, 0x00}},
   };
   for (const Case& c : cases) {
     fs::remove("SOUND.CFG");
@@ -217,13 +222,16 @@ TEST_F(MusicFixture, TheFirstRunAsksForTheSoundSettingsAndTheNextDoesNot) {
 
 TEST_F(MusicFixture, CancellingTheSettingsEndsTheProgram) {
   CopyTunes();
-  for (int step = 1; step <= 6; step += 5) {
-    const Run run = RunWith(Repeat("key Enter\n", step - 1) + "key Esc\n" + kLeave);
-    EXPECT_EQ(run.code, 0) << step;
-    EXPECT_EQ(run.console, Banner() + "\n\n  cONFIGURATION aBORTED.... \n") << step;
-    EXPECT_FALSE(fs::exists("SOUND.CFG")) << step;
-    EXPECT_FALSE(fs::exists("VELMORAX.CFG")) << step;
-    EXPECT_TRUE(run.log.empty()) << step;
+  // Esc, or a tap on the help line's "Esc Cancel", at the first step and the last.
+  for (const std::string cancel : {"key Esc\n", "move 280 470\nclick left\n"}) {
+    for (int step = 1; step <= 6; step += 5) {
+      const Run run = RunWith(Repeat("key Enter\n", step - 1) + cancel + kLeave);
+      EXPECT_EQ(run.code, 0) << step << cancel;
+      EXPECT_EQ(run.console, Banner() + "\n\n  cONFIGURATION aBORTED.... \n") << step << cancel;
+      EXPECT_FALSE(fs::exists("SOUND.CFG")) << step << cancel;
+      EXPECT_FALSE(fs::exists("VELMORAX.CFG")) << step << cancel;
+      EXPECT_TRUE(run.log.empty()) << step << cancel;
+    }
   }
 }
 

@@ -25,10 +25,17 @@ Command ReadCommand(Viewer& v);
 // The go-to-page input and the search prompt read only the keyboard. The
 // mouse driver answers with the buttons as they are when it is asked again,
 // so the clicks made before and while such an input runs are gone after it.
+// A host whose keyboard shows only when asked for is asked meanwhile.
 class KeyboardOnly {
  public:
-  explicit KeyboardOnly(platform::Platform& pc) : pc_(pc) { pc_.ForgetButtonChanges(); }
-  ~KeyboardOnly() { pc_.ForgetButtonChanges(); }
+  KeyboardOnly(platform::Platform& pc, platform::Typing typing) : pc_(pc) {
+    pc_.ForgetButtonChanges();
+    pc_.WantTyping(typing);
+  }
+  ~KeyboardOnly() {
+    pc_.WantTyping(platform::Typing::kNone);
+    pc_.ForgetButtonChanges();
+  }
   KeyboardOnly(const KeyboardOnly&) = delete;
   KeyboardOnly& operator=(const KeyboardOnly&) = delete;
 

@@ -99,7 +99,7 @@ void ShowWaitingLine(Viewer& v) {
 }  // namespace
 
 bool SearchPrompt(Viewer& v) {
-  const KeyboardOnly keyboardOnly(v.pc);
+  const KeyboardOnly keyboardOnly(v.pc, platform::Typing::kText);
   graphics::HidePointer(v.g.screen, v.g.pointer);
   const Title60 kept = v.page.headerTitle;
   ShortString<kLongestWord> word;

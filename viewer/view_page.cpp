@@ -221,7 +221,7 @@ Outcome SetBookmarkSlot(Visit& s, std::uint8_t scanCode) {
 Outcome GoToPage(Visit& s) {
   Page& p = s.page();
   platform::Platform& pc = s.v.pc;
-  const KeyboardOnly keyboardOnly(pc);
+  const KeyboardOnly keyboardOnly(pc, platform::Typing::kDigits);
   String255 digits;
   const std::uint16_t saved = p.currentPage;
   std::uint16_t value = 0;

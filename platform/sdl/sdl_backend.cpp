@@ -164,6 +164,10 @@ class SdlBackend : public Backend {
     PresentIfDue(pc);
   }
 
+#ifdef __EMSCRIPTEN__
+  void WantTyping(Typing kind) override { web::AskForKeyboard(static_cast<int>(kind)); }
+#endif
+
   void ShowError(Platform& pc, const std::string& text) override {
     // The console text behind the box, so the window is not left blank.
     Finish(pc);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "common/code_page.h"
 #include "platform/keys.h"
@@ -21,6 +23,11 @@ constexpr auto kHelp = " ↑↓ Choose    Enter Accept    Esc Cancel"_cp;
 constexpr auto kDefaultOutput = "Default output"_cp;
 constexpr auto kNoSound = "No sound"_cp;
 constexpr auto kNotNeeded = "Not needed for this device"_cp;
+
+// Where the help line's "Enter Accept" and "Esc Cancel" stand, in columns.
+constexpr std::pair<int, int> kHelpAcceptColumns = {14, 26}, kHelpCancelColumns = {30, 40};
+// The mouse's range over the whole screen, whichever mode it shows.
+constexpr int kMouseWidth = 640, kMouseHeight = 480;
 
 constexpr std::uint8_t kScreen = 0x17;    // grey on blue
 constexpr std::uint8_t kBar = 0x70;       // black on grey
@@ -191,6 +198,20 @@ class Dialogue {
     for (;;) {
       top = std::clamp(top, selected >= kVisibleItems ? selected - kVisibleItems + 1 : 0, selected);
       Draw(step, choices, selected, top);
+      if (const std::optional<MouseStatus> click = WaitForKeyOrClick()) {
+        const int row = click->y * kTextRows / kMouseHeight, column = click->x * kTextColumns / kMouseWidth;
+        const int item = row - kBoxTop - 1;
+        if (item >= 0 && item < std::min<int>(static_cast<int>(choices.size()), kVisibleItems)) {
+          Take(step, top + static_cast<std::size_t>(item));
+          return true;
+        }
+        if (row == kHelpRow && column >= kHelpAcceptColumns.first && column < kHelpAcceptColumns.second) {
+          Take(step, selected);
+          return true;
+        }
+        if (row == kHelpRow && column >= kHelpCancelColumns.first && column < kHelpCancelColumns.second) return false;
+        continue;
+      }
       const std::uint8_t c = pc_.ReadKey();
       if (c == character::kEsc) return false;
       if (c == character::kEnter) {
@@ -221,6 +242,18 @@ class Dialogue {
           break;
       }
     }
+  }
+
+  // Returns once a key waits, or with where the left button was let go: a
+  // click or a tap on the screen, which a touch screen has instead of keys.
+  std::optional<MouseStatus> WaitForKeyOrClick() {
+    bool down = (pc_.MousePosition().buttons & 1) != 0;
+    while (!pc_.KeyPressed()) {
+      const MouseStatus now = pc_.MouseButtons();
+      if (down && (now.buttons & 1) == 0) return now;
+      down = (now.buttons & 1) != 0;
+    }
+    return std::nullopt;
   }
 
   void Put(int row, int column, std::span<const std::uint8_t> text, std::uint8_t attribute, int width = -1) {

@@ -23,6 +23,7 @@ EM_JS(void, WriteClipboard, (const char* utf8), {
 EM_ASYNC_JS(void, SleepOnThePage, (std::uint32_t ms), {
   await new Promise(function (resume) { Module['velmorax'].sleep(ms, resume); });
 });
+EM_JS(void, TellPageTyping, (int kind), { Module['velmorax'].typing(kind); });
 // clang-format on
 
 }  // namespace
@@ -30,6 +31,8 @@ EM_ASYNC_JS(void, SleepOnThePage, (std::uint32_t ms), {
 void CopyToClipboard(const std::string& utf8) { WriteClipboard(utf8.c_str()); }
 
 void SleepUntilInput(std::uint32_t ms) { SleepOnThePage(ms); }
+
+void AskForKeyboard(int kind) { TellPageTyping(kind); }
 
 }  // namespace vmx::platform::web
 

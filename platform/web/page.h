@@ -18,4 +18,8 @@ void CopyToClipboard(const std::string& utf8);
 // something to do, without a poll every few milliseconds.
 void SleepUntilInput(std::uint32_t ms);
 
+// Tells the page that a line of input begins (1 digits, 2 text) or ends (0):
+// on a touch screen it brings up the system keyboard and its input field.
+void AskForKeyboard(int kind);
+
 }  // namespace vmx::platform::web
