@@ -12,7 +12,7 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libzip-dev \
             libsdl2-image-dev unzip xvfb x11-apps x11-utils xdotool openbox libgtest-dev libgmock-dev \
             libbenchmark-dev clang libclang-rt-14-dev clang-format git emscripten python3-fonttools chromium \
-            nodejs
+            nodejs brotli
 # The Windows reader (make windows): mingw-w64 to build it, wine to test it.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
                     wine wine64
@@ -144,14 +144,17 @@ format-check:
 	echo "format: $$(echo $$files | wc -w) files as .clang-format lays them out"
 
 # The page and its reader in $(WEB_DIR)/: index.html, velmorax.js, .wasm
-# and .data (the issue and its tunes), and velmorax-node.js for the tests.
-# The issue and the generated sources come from the native build.
+# and .data (the issue and its tunes), and velmorax-node.js for the tests;
+# $(WEB_DIR)/publish/ holds only what a host needs, the page and its three
+# files with their .gz and .br copies. The issue and the generated sources
+# come from the native build.
 web: build
 	@export NODE_PATH=/usr/share/nodejs; \
 	libs=$$(JOBS=$(JOBS) tools/deps/debian_libs.sh web $(LIBS_CACHE)) || exit 1; \
 	PKG_CONFIG_LIBDIR=$$libs/lib/pkgconfig emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release \
 	  -DVELMORAX_TESTS=OFF -DVELMORAX_HOST_BUILD=$(HOST_BUILD) -DCMAKE_FIND_ROOT_PATH=$$libs >/dev/null && \
 	cmake --build $(WEB_DIR) -j $(JOBS)
+	@echo "web: $(WEB_DIR)/publish/ is the page for a host"
 
 # A clang build folder of its own with the fuzz targets and their seeds.
 fuzz-build: deps

@@ -2,7 +2,7 @@
 // served compressed as a host with gzip_static serves it and served plain,
 // the three files are asked for at once and each once, the page counts their
 // bytes against the sizes it was built with, never shows an error, and the
-// magazine starts. A file missing, cut short or broken off on the way is
+// magazine starts, whatever a script throws in passing. A file missing, cut short or broken off on the way is
 // named on the page, in the first and only error it shows.
 //
 //   node load_test.mjs PUBLISH_DIR
@@ -54,6 +54,19 @@ const recordMessages = () => {
   new MutationObserver(look).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
 };
 
+// A script of the page that throws now and then while the files arrive, as
+// the program's own timers once did before its wasm was there: an error in
+// passing, which is no reason to say the magazine cannot start.
+const throwInPassing = () => {
+  window.velmoraxThrown = 0;
+  const timer = setInterval(() => {
+    const message = document.getElementById('message');
+    if (message && message.hidden) return clearInterval(timer);
+    window.velmoraxThrown++;
+    throw new TypeError("Cannot read properties of undefined (reading 'ze')");
+  }, 100);
+};
+
 // Whether a state of the message is an error: the page marks its errors,
 // and its words say so too.
 const errorWords = /cannot start|stopped|nem tud elindulni|leállt/i;
@@ -80,9 +93,10 @@ async function load(folder, { encodings, slow }) {
   const page = await browser.newPage();
   await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 1 });
   await page.evaluateOnNewDocument(recordMessages);
+  if (slow) await page.evaluateOnNewDocument(throwInPassing);
   const requests = [];
   const responses = [];
-  page.on('request', (request) => requests.push(new URL(request.url()).pathname.slice(1)));
+  page.on('request', (request) => requests.push(new URL(request.url()).pathname.slice(1) || 'index.html'));
   page.on('response', (response) => {
     const name = new URL(response.url()).pathname.slice(1);
     if (files.includes(name)) responses.push({ name, requestsBefore: requests.length, encoding: response.headers()['content-encoding'] || '' });
@@ -102,8 +116,8 @@ async function load(folder, { encodings, slow }) {
       return kind === 'ended' ? kind : false;
     }, { timeout: 60000, polling: 100 }, errorWords.source)
     .then((handle) => handle.jsonValue(), () => 'nothing within 60 s');
-  const shown = await page.evaluate(() => window.velmoraxShown);
-  return { page, server, outcome, shown, requests, responses };
+  const { shown, thrown } = await page.evaluate(() => ({ shown: window.velmoraxShown, thrown: window.velmoraxThrown }));
+  return { page, server, outcome, shown, thrown, requests, responses };
 }
 
 async function keepShot(page, name) {
@@ -118,11 +132,13 @@ try {
     { what: 'served with gzip', encodings: ['gzip'], encoding: 'gzip' },
     { what: 'served plain', encodings: [], encoding: '' },
   ]) {
-    const { page, server, outcome, shown, requests, responses } = await load(publish, { encodings, slow: true });
+    const { page, server, outcome, shown, thrown, requests, responses } = await load(publish, { encodings, slow: true });
     console.log(`${what}: ${shown.length} states of the message, the last "${shown.at(-1)?.text}" ${shown.at(-1)?.bytes}`);
     check(outcome === 'running', `${what}: the magazine starts and draws (${outcome})`);
     const errors = shown.filter(isError);
-    check(errors.length === 0, `${what}: no error is shown while it loads (${errors.map((s) => s.text).join(' | ') || 'none'})`);
+    check(thrown > 0 && errors.length === 0,
+      `${what}: no error is shown while it loads, ${thrown} errors in passing thrown meanwhile ` +
+        `(${errors.map((s) => s.text).join(' | ') || 'none shown'})`);
     const counts = shown
       .map((s) => s.bytes.match(/^(\d+,\d) \/ (\d+,\d) MB$/))
       .filter(Boolean)
@@ -156,6 +172,18 @@ try {
         fs.writeFileSync(path.join(folder, 'velmorax.data.gz'), zlib.gzipSync(cut));
       },
       names: new RegExp(`velmorax\\.data is cut short \\(${fs.statSync(path.join(publish, 'velmorax.data')).size >> 1} of`),
+    },
+    {
+      // Whole by its length, but not the program.
+      what: 'a velmorax.js that throws as it starts',
+      change: (folder) => {
+        const size = fs.statSync(path.join(folder, 'velmorax.js')).size;
+        const code = Buffer.from("throw new Error('not the reader');".padEnd(size, ' '));
+        without('velmorax.js')(folder);
+        fs.writeFileSync(path.join(folder, 'velmorax.js'), code);
+        fs.writeFileSync(path.join(folder, 'velmorax.js.gz'), zlib.gzipSync(code));
+      },
+      names: /velmorax\.js failed \(not the reader\)/,
     },
     {
       // The host's compressed copy ends in the middle of its stream.
