@@ -68,6 +68,8 @@ foreach(file ${files})
   endforeach()
   if(changed)
     file(COPY_FILE ${from} ${to})
+    # The linker marks the wasm executable; on a host it is only read.
+    file(CHMOD ${to} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   endif()
   list(APPEND kept ${file})
 endforeach()
