@@ -225,6 +225,9 @@ class Platform {
   void WantTyping(Typing kind) { backend_->WantTyping(kind); }
   // All buttons at once, queued like any change.
   void SetMouseButtons(std::uint16_t buttons);
+  // Changes that have arrived and that the program has yet to read: a
+  // program reading the buttons has something to see, and is not idle.
+  bool ButtonChangesWaiting() const { return !buttonChanges_.empty(); }
   bool MouseInstalled() const { return settings_.mousePresent; }
   std::uint16_t MouseMinX() const { return rangeMinX_; }
   std::uint16_t MouseMaxX() const { return rangeMaxX_; }

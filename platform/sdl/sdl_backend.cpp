@@ -95,6 +95,12 @@ class SdlBackend : public Backend {
     // window for every rectangle (and without a graphics card, on the processor).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     StartVideo();
+#ifdef __EMSCRIPTEN__
+    // Touch is the page's to read: SDL's own handling would keep the
+    // browser from zooming, and its mouse made of taps would click twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    for (const Uint32 type : {SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION}) SDL_EventState(type, SDL_IGNORE);
+#endif
     // The window opens as the reader left it, where that is still on a display.
     settingsPath_ = WindowSettingsPath(ProcessEnvironment);
     const WindowSettings remembered = settingsPath_ ? ReadWindowSettings(*settingsPath_) : WindowSettings{};
@@ -138,6 +144,9 @@ class SdlBackend : public Backend {
       return;
     }
     if (found && ++quietPolls_ < kPollsPastAnUnreadKey) return;
+    // A click that arrived whole (a tap: its press and release together)
+    // shows a read at a time; the reads between are not idle.
+    if (pc.ButtonChangesWaiting()) return;
     WaitForEvents(pc);
   }
 

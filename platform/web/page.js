@@ -37,7 +37,7 @@
 
   // The page speaks the magazine's language, with English beside it.
   function tell(hungarian, english) {
-    page.note(hungarian + ' \u2014 ' + english);
+    page.note(hungarian, english);
   }
 
   function baseName(path) {

@@ -23,7 +23,7 @@
     var ratio = window.devicePixelRatio || 1;
     var view = window.visualViewport;
     var width = window.innerWidth;
-    var height = page.typing && view ? Math.min(window.innerHeight, view.height) : window.innerHeight;
+    var height = page.keyboardUp && view ? Math.min(window.innerHeight, view.height) : window.innerHeight;
     var room = page.reserved(width, height);
     var w = Math.max(1, width - room.left - room.right);
     var h = Math.max(1, height - room.top - room.bottom);
