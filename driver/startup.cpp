@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "archive/archive_check.h"
@@ -67,6 +69,21 @@ void KeepSettingsOnRequest(Magazine& m) {
   });
 }
 
+// A browser opened at a page's address starts there, after the title, with
+// the menu behind it for Backspace; a name or page the issue does not have
+// leaves the start at the menu.
+void StartAt(Magazine& m, const platform::PageRequest& start) {
+  String255 name(start.name);
+  archive::UpperCaseName(name);
+  const std::size_t entry = archive::FindEntry(m.store.directory, name);
+  if (entry == 0 || !(archive::NameType(name) == "TXT")) return;
+  const std::uint16_t pages = std::max<std::uint16_t>(1, m.store.directory[entry].pageCount);
+  if (start.page < 1 || start.page > pages) return;
+  viewer::PushHistory(m.viewer.history, Name12(archive::kMenuPage), 1, 1);
+  m.currentName = name;
+  m.pageNumber = start.page;
+}
+
 }  // namespace
 
 void StartUp(Magazine& m, const std::vector<std::string>& arguments, const ArchiveSettings& archive) {
@@ -111,6 +128,7 @@ void StartUp(Magazine& m, const std::vector<std::string>& arguments, const Archi
   m.currentName = String255(archive::kMenuPage);
   m.pageNumber = 0;
   m.selectedLink = 0;
+  if (const std::optional<platform::PageRequest> start = m.pc.TakePageRequest()) StartAt(m, *start);
   archive::UpperCaseName(m.currentName);
   if (m.g.pointer.mousePresent) graphics::MouseSetReaderRange(m.pc);
   graphics::ShowPointer(m.g.screen, m.g.pointer);

@@ -30,6 +30,8 @@ inline constexpr std::uint8_t kRight    = 0x4D, kEnd       = 0x4F, kDown   = 0x5
 inline constexpr std::uint8_t kInsert   = 0x52, kDelete    = 0x53;
 // Alt+1 to Alt+9 follow one another, and Alt+0 comes after Alt+9.
 inline constexpr std::uint8_t kAlt1     = 0x78, kAlt9      = 0x80, kAlt0   = 0x81;
+// No key has it: a page asked for from outside the program (Platform::RequestPage).
+inline constexpr std::uint8_t kPageRequest = 0xF0;
 // clang-format on
 }  // namespace scan
 
@@ -43,6 +45,8 @@ inline constexpr BiosKey kEscKey = CharacterKey(character::kEsc, scan::kEsc);
 inline constexpr BiosKey kBackspaceKey = CharacterKey(character::kBackspace, scan::kBackspace);
 inline constexpr BiosKey kTabKey = CharacterKey(character::kTab, scan::kTab);
 inline constexpr BiosKey kSpaceKey = CharacterKey(character::kSpace, scan::kSpace);
+
+inline constexpr BiosKey kPageRequestKey = ExtendedKey(scan::kPageRequest);
 
 constexpr BiosKey AltDigitKey(int digit) {
   return ExtendedKey(static_cast<std::uint8_t>(digit == 0 ? scan::kAlt0 : scan::kAlt1 + digit - 1));

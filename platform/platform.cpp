@@ -223,6 +223,11 @@ void Platform::PressKey(BiosKey key) {
   if (keys_.size() < kBiosKeyBuffer) keys_.push_back(key);
 }
 
+void Platform::RequestPage(PageRequest request, bool now) {
+  pageRequest_ = std::move(request);
+  if (now) PressKey(kPageRequestKey);
+}
+
 // --- timer
 
 void Platform::Delay(std::uint32_t ms) {

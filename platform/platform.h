@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/audio_sink.h"
@@ -61,6 +62,14 @@ class Platform;
 // keyboard shows only when asked for (a phone's).
 enum class Typing : std::uint8_t { kNone, kDigits, kText };
 
+// A page of the issue asked for from outside the program: where a browser's
+// address points when the magazine starts, and where its Forward button
+// returns to.
+struct PageRequest {
+  std::string name;  // as the directory names it, VEZER.TXT
+  std::uint16_t page = 1;
+};
+
 // A driver the program loads that stays resident for the run, as the sound
 // kit's does: the PC keeps it, and lets it go before its own devices. The
 // driver's own code makes it and finds it again (see sound::Kit).
@@ -105,6 +114,8 @@ class Backend {
   virtual void ShowError(Platform&, const std::string&) {}
   // The program reads a line of input now (or no longer, with kNone).
   virtual void WantTyping(Typing) {}
+  // A page of a text is on the screen (its first page is 1).
+  virtual void PageShown(const std::string& /*name*/, std::uint16_t /*page*/) {}
 
   // Where the sound goes, chosen with the backend; the platform takes it
   // over when it starts (and mixes nothing if none was attached).
@@ -223,6 +234,14 @@ class Platform {
   void ForgetButtonChanges();
   // A line of input begins or ends; a host may bring up its keyboard.
   void WantTyping(Typing kind) { backend_->WantTyping(kind); }
+
+  // --- Pages asked for from outside, beside the magazine
+  // A viewer tells which page it shows; a host may name it (a browser's address).
+  void ShowingPage(const std::string& name, std::uint16_t page) { backend_->PageShown(name, page); }
+  // Backends: a page is asked for. With `now`, a viewer waiting for a key is
+  // told by kPageRequestKey; without, the request waits to be taken (at the start).
+  void RequestPage(PageRequest request, bool now);
+  std::optional<PageRequest> TakePageRequest() { return std::exchange(pageRequest_, std::nullopt); }
   // All buttons at once, queued like any change.
   void SetMouseButtons(std::uint16_t buttons);
   // Changes that have arrived and that the program has yet to read: a
@@ -298,6 +317,7 @@ class Platform {
   std::deque<std::uint16_t> buttonChanges_;  // states not yet reported, oldest first
   int readsOfThisState_ = kPollsPerButtonState;
   std::uint16_t rangeMinX_ = 0, rangeMaxX_ = 639, rangeMinY_ = 0, rangeMaxY_ = 479;
+  std::optional<PageRequest> pageRequest_;
 
   ConventionalMemory memory_;
   XmsDriver xms_;

@@ -318,6 +318,42 @@ TEST_F(DriverFixture, ALinkToTheExitAsksAndANoIsBackOnItsPage) {
   EXPECT_TRUE(testing::SamePicture("declined.png", "menu.png"));
 }
 
+// A page asked for at the start (a browser's address) opens after the
+// title, with the menu behind it for Backspace; a name or page the issue
+// lacks, or no text at all, leaves the start at the menu. One asked for
+// while the reader reads (the browser's Forward) opens as a followed link.
+TEST_F(DriverFixture, APageAskedForFromOutsideOpensAsAFollowedLinkWould) {
+  std::string twoPages = "Cikk\n";
+  for (int line = 1; line <= 30; ++line) twoPages += "sor " + std::to_string(line) + "\n";
+  std::vector<tools::StoredFile> files = PictureIssue();
+  files[1] = testing::Page("A.TXT", twoPages);
+  archive = testing::WriteArchive(files, 3);
+  struct Case {
+    const char* what;
+    std::optional<platform::PageRequest> start;
+    std::string script;  // after the title
+    std::vector<std::string> shown;
+  };
+  const std::string back = "key Backspace\n";
+  const Case cases[] = {
+      {"the second page of a text", platform::PageRequest{"A.TXT", 2}, back, {"A.TXT:2", "FOMENU.TXT:1"}},
+      {"a name in lower case", platform::PageRequest{"a.txt", 1}, back, {"A.TXT:1", "FOMENU.TXT:1"}},
+      {"a page past the text", platform::PageRequest{"A.TXT", 3}, back, {"FOMENU.TXT:1"}},
+      {"page 0", platform::PageRequest{"A.TXT", 0}, back, {"FOMENU.TXT:1"}},
+      {"a name the issue lacks", platform::PageRequest{"NINCS.TXT", 1}, back, {"FOMENU.TXT:1"}},
+      {"a picture", platform::PageRequest{"KEP.PCX", 1}, back, {"FOMENU.TXT:1"}},
+      {"Forward, then Backspace", std::nullopt, "open A.TXT 2\n" + back, {"FOMENU.TXT:1", "A.TXT:2", "FOMENU.TXT:1"}},
+  };
+  for (const Case& c : cases) {
+    auto pc = testing::MakePc("key Enter\n" + c.script + "key Esc\nkey i\n");
+    if (c.start) pc->RequestPage(*c.start, false);
+    int code = -1;
+    CapturedStdout([&] { code = testing::RunToEnd(*pc, {}, archive); });
+    EXPECT_EQ(code, 0) << c.what;
+    EXPECT_EQ(dynamic_cast<platform::HeadlessBackend&>(pc->Host()).PagesShown(), c.shown) << c.what;
+  }
+}
+
 // The click that ends a full-screen picture's wait ends there: its release
 // is no click on the page drawn next, wherever the pointer stands.
 TEST_F(DriverFixture, AClickThatEndsAPictureDoesNothingOnThePageAfterIt) {

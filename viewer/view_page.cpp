@@ -144,6 +144,15 @@ Outcome GoBack(Visit& s) {
   return outcome;
 }
 
+// A page asked for from outside (a browser's Forward button) opens as a
+// followed link does.
+Outcome OpenRequestedPage(Visit& s) {
+  std::optional<platform::PageRequest> request = s.v.pc.TakePageRequest();
+  if (!request) return Outcome::kStay;
+  s.Push();
+  return s.Leave(String255(request->name), request->page, 0);
+}
+
 // A link to a stored file the directory does not have leads nowhere. One to
 // "_EXIT" names no stored file but the way out, which the page loop asks
 // about as it does after Esc.
@@ -270,7 +279,7 @@ const KeyCommand kScanCommands[] = {
     {scan::kPageDown, NextPage}, {scan::kRight, NextPage}, {scan::kPageUp, PreviousPage},
     {scan::kLeft, PreviousPage}, {scan::kHome, FirstPage}, {scan::kEnd, LastPage},
     {scan::kF1, Help},           {scan::kF2, Save},        {scan::kF10, PretendDos},
-    {scan::kF5, FirstTune},      {scan::kF6, SecondTune},
+    {scan::kF5, FirstTune},      {scan::kF6, SecondTune},  {scan::kPageRequest, OpenRequestedPage},
 };
 
 const KeyCommand kCharacterCommands[] = {
@@ -352,6 +361,7 @@ String255 ViewPage(Viewer& v, const String255& name, std::uint16_t& page, std::u
     ShowPageButtons(s);
     DrawPage(v.View());
     copy.PageShown();
+    v.pc.ShowingPage(std::string(Name12(name).View()), v.page.currentPage);
     if (s.selectLastLink) {
       v.page.selectedLink = v.page.linkCount;
       s.selectLastLink = false;

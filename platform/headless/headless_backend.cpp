@@ -52,6 +52,7 @@ void HeadlessBackend::Apply(Platform& pc, const ScriptLine& line) {
       if (std::string text = pc.CopyText(); !text.empty()) pc.SetClipboard(std::move(text));
     }
     void operator()(const ScriptClose&) { pc.RequestClose(); }
+    void operator()(const ScriptOpen& e) { pc.RequestPage({e.name, e.page}, true); }
   };
   std::visit(Visitor{*this, pc}, line.event);
 }

@@ -26,10 +26,15 @@ class HeadlessBackend : public Backend {
 
   // Kept, where a window would have shown them in a message box.
   void ShowError(Platform&, const std::string& text) override { errorsShown_.push_back(text); }
+  void PageShown(const std::string& name, std::uint16_t page) override {
+    pagesShown_.push_back(name + ":" + std::to_string(page));
+  }
 
   // Tests: how far the script has been played, and the errors shown.
   std::size_t EventsLeft() const { return script_.size() - next_; }
   const std::vector<std::string>& ErrorsShown() const { return errorsShown_; }
+  // Each page a viewer showed, NAME.TXT:page, in order.
+  const std::vector<std::string>& PagesShown() const { return pagesShown_; }
 
  private:
   void Apply(Platform& pc, const ScriptLine& line);
@@ -44,6 +49,7 @@ class HeadlessBackend : public Backend {
   std::uint64_t keysReadBefore_ = 0;
   std::uint64_t clockMs_ = 0;
   std::vector<std::string> errorsShown_;
+  std::vector<std::string> pagesShown_;
 };
 
 // Writes NAME.png, and in text mode NAME.txt, into the directory.

@@ -91,6 +91,12 @@ std::vector<ScriptLine> ParseScript(std::string_view text) {
         throw ScriptError{lineNumber, "shot needs a plain file name"};
       }
       add(ScriptShot{std::string(rest)});
+    } else if (command == "open") {
+      const std::size_t gap = rest.find(' ');
+      if (gap == std::string_view::npos) throw ScriptError{lineNumber, "open needs NAME and PAGE"};
+      const int page = Number(Trim(rest.substr(gap + 1)), lineNumber);
+      if (page < 1 || page > 0xFFFF) throw ScriptError{lineNumber, "open needs a page from 1 to 65535"};
+      add(ScriptOpen{std::string(Trim(rest.substr(0, gap))), static_cast<std::uint16_t>(page)});
     } else if (command == "close") {
       if (!rest.empty()) throw ScriptError{lineNumber, "close takes nothing after it"};
       add(ScriptClose{});

@@ -32,13 +32,18 @@ struct ScriptShot {
   std::string name;
 };
 struct ScriptClose {};
+// A page asked for from outside, as a browser's Forward button asks.
+struct ScriptOpen {
+  std::string name;
+  std::uint16_t page = 1;
+};
 // The keys a desktop gives the window rather than the magazine: F12 saves
 // the screen into the pictures folder, Ctrl+C copies to the clipboard.
 struct ScriptScreenshot {};
 struct ScriptCopy {};
 
 using ScriptEvent = std::variant<ScriptKey, ScriptMove, ScriptButton, ScriptWait, ScriptShot, ScriptClose,
-                                 ScriptScreenshot, ScriptCopy>;
+                                 ScriptScreenshot, ScriptCopy, ScriptOpen>;
 
 struct ScriptLine {
   int line = 0;

@@ -175,6 +175,7 @@ class SdlBackend : public Backend {
 
 #ifdef __EMSCRIPTEN__
   void WantTyping(Typing kind) override { web::AskForKeyboard(static_cast<int>(kind)); }
+  void PageShown(const std::string& name, std::uint16_t page) override { web::TellPageShown(name, page); }
 #endif
 
   void ShowError(Platform& pc, const std::string& text) override {
@@ -264,6 +265,9 @@ class SdlBackend : public Backend {
         case web::PageEvent::Kind::kResized:
           dirty_ = true;
           pushAll_ = true;
+          break;
+        case web::PageEvent::Kind::kOpen:
+          pc.RequestPage({e.text, static_cast<std::uint16_t>(std::clamp(e.x, 0, 0xFFFF))}, e.y != 0);
           break;
       }
     }

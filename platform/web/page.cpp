@@ -24,6 +24,7 @@ EM_ASYNC_JS(void, SleepOnThePage, (std::uint32_t ms), {
   await new Promise(function (resume) { Module['velmorax'].sleep(ms, resume); });
 });
 EM_JS(void, TellPageTyping, (int kind), { Module['velmorax'].typing(kind); });
+EM_JS(void, TellPageAddress, (const char* name, int page), { Module['velmorax'].pageShown(UTF8ToString(name), page); });
 // clang-format on
 
 }  // namespace
@@ -33,6 +34,8 @@ void CopyToClipboard(const std::string& utf8) { WriteClipboard(utf8.c_str()); }
 void SleepUntilInput(std::uint32_t ms) { SleepOnThePage(ms); }
 
 void AskForKeyboard(int kind) { TellPageTyping(kind); }
+
+void TellPageShown(const std::string& name, int page) { TellPageAddress(name.c_str(), page); }
 
 }  // namespace vmx::platform::web
 

@@ -22,4 +22,8 @@ void SleepUntilInput(std::uint32_t ms);
 // on a touch screen it brings up the system keyboard and its input field.
 void AskForKeyboard(int kind);
 
+// Tells the page which page of which text is on the screen: it keeps it in
+// its address, for a reload, a link shared and the browser's history.
+void TellPageShown(const std::string& name, int page);
+
 }  // namespace vmx::platform::web

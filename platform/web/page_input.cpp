@@ -44,6 +44,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void velmorax_tap(int x, int y) {
   vmx::platform::web::Arrived().push_back({PageEvent::Kind::kTap, 0, {}, x, y});
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE void velmorax_open(const char* name, int page, int now) {
+  vmx::platform::web::Arrived().push_back({PageEvent::Kind::kOpen, 0, name, page, now});
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE void velmorax_resized() {
   vmx::platform::web::Arrived().push_back({PageEvent::Kind::kResized, 0, {}, 0, 0});
 }

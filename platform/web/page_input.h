@@ -15,8 +15,10 @@
 namespace vmx::platform::web {
 
 struct PageEvent {
-  // kResized: the page gave the canvas a new size (a resize, a new pixel ratio).
-  enum class Kind { kKey, kText, kTap, kResized };
+  // kResized: the page gave the canvas a new size (a resize, a new pixel
+  // ratio). kOpen: a page asked for, `text` its name and `x` its number, at
+  // once when `y` is 1 (Forward), else at the start (an address).
+  enum class Kind { kKey, kText, kTap, kResized, kOpen };
   Kind kind = Kind::kKey;
   BiosKey key = 0;
   std::string text;  // UTF-8
