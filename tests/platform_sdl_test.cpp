@@ -141,6 +141,7 @@ TEST(Window, WindowPointsMapToScreenPixelsAndStopAtTheEdges) {
       {"as large as the screen", 640, 480, 640, 480, 300, 200, {300, 200, true}},
       {"twice as large", 1280, 960, 1280, 960, 601, 401, {300, 200, true}},
       {"a high-DPI window of half as many points", 640, 480, 1280, 960, 300, 200, {300, 200, true}},
+      {"a desktop scaled to 125 %", 1024, 768, 1280, 960, 512, 384, {320, 240, true}},
       {"left of the picture in a wide window", 1920, 1080, 1920, 1080, 100, 500, {0, 220, false}},
       {"below the picture", 1920, 1080, 1920, 1080, 960, 1070, {320, 479, false}},
       {"the last pixel", 1920, 1080, 1920, 1080, 1599, 1019, {639, 479, true}},

@@ -19,8 +19,10 @@
   // The largest 4:3 box in whole device pixels, so that the reader draws
   // every pixel of the canvas and the browser scales nothing. While the
   // system keyboard covers part of the page, the box stays above it.
+  var fittedRatio = 0;
   page.fit = function () {
     var ratio = window.devicePixelRatio || 1;
+    fittedRatio = ratio;
     var view = window.visualViewport;
     var width = window.innerWidth;
     var height = page.keyboardUp && view ? Math.min(window.innerHeight, view.height) : window.innerHeight;
@@ -91,6 +93,8 @@
   // queued the event.
   ['keydown', 'keyup', 'keypress', 'mousemove', 'mousedown', 'mouseup', 'wheel', 'focus', 'blur'].forEach(function (type) {
     window.addEventListener(type, function () {
+      // Not every change of the ratio comes with an event of its own.
+      if ((window.devicePixelRatio || 1) !== fittedRatio) page.fit();
       if (running) setTimeout(page.wake, 0);
     });
   });

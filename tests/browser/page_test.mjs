@@ -3,10 +3,12 @@
 // music reaching Web Audio, an article and a link clicked in one instant
 // and left with Backspace, an F2 export arriving as a download with the
 // native reader's bytes, a bookmark that outlives a tab closed without Esc,
-// the KIMENT batch arriving as one zip of the native batch's files, and a
-// data file cut short or missing named on the page.
+// the screen filling the canvas at pixel ratios 1, 1.25, 2 and 3 (and anew
+// when the ratio changes) with clicks landing where they point, the KIMENT
+// batch arriving as one zip of the native batch's files, and a data file
+// cut short or missing named on the page.
 //
-//   node page_test.mjs WEB_DIR GOLDEN_DIR NATIVE_READER ISSUE_DIR
+//   node page_test.mjs PUBLISHED_DIR GOLDEN_DIR NATIVE_READER ISSUE_DIR
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -62,12 +64,13 @@ function listenToTheAudio() {
   window.velmoraxTest = { audioPeak: () => peak, resetAudioPeak: () => { peak = 0; } };
 }
 
-// At 640 x 480 the program's frame lands on the canvas pixel for pixel.
-async function openPage() {
+// The screen is 640 x 480 CSS pixels, so that at a pixel ratio r the
+// program's frame fills a canvas of 640r x 480r.
+async function openPage(ratio = 1) {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(listenToTheAudio);
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
-  await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 1 });
+  await page.setViewport({ width: 640, height: 480, deviceScaleFactor: ratio });
   await page.goto(address);
   await page.waitForFunction(() => document.getElementById('message').hidden, { timeout: 30000 });
   return page;
@@ -75,7 +78,11 @@ async function openPage() {
 
 const pictureOf = (name) => `data:image/png;base64,${fs.readFileSync(path.join(golden, `${name}.png`)).toString('base64')}`;
 
-// Pixels of the canvas that differ from the picture, within rows [top, bottom).
+// Canvas pixels that do not show the picture, within its rows [top, bottom).
+// At a whole pixel ratio every canvas pixel of a screen pixel's square is
+// that pixel; between whole ratios the sharp fill blends at most the two
+// screen pixels on either side of an edge, so each canvas pixel lies between
+// the screen pixels around it (give or take rounding).
 function differing(page, picture, top = 0, bottom = 480) {
   return page.evaluate(async (src, from, to) => {
     const image = new Image();
@@ -84,11 +91,35 @@ function differing(page, picture, top = 0, bottom = 480) {
     const scratchCanvas = new OffscreenCanvas(640, 480);
     const context = scratchCanvas.getContext('2d');
     context.drawImage(image, 0, 0);
-    const want = context.getImageData(0, from, 640, to - from).data;
-    const have = document.getElementById('canvas').getContext('2d').getImageData(0, from, 640, to - from).data;
+    const want = context.getImageData(0, 0, 640, 480).data;
+    const canvas = document.getElementById('canvas');
+    const ratio = canvas.width / 640;
+    if (canvas.height !== 480 * ratio) return -1;
+    const have = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const whole = Number.isInteger(ratio);
     let count = 0;
-    for (let i = 0; i < want.length; i += 4) {
-      if (want[i] !== have[i] || want[i + 1] !== have[i + 1] || want[i + 2] !== have[i + 2]) count++;
+    for (let y = Math.floor(from * ratio); y < Math.ceil(to * ratio); y++) {
+      const sy = whole ? Math.floor(y / ratio) : (y + 0.5) / ratio - 0.5;
+      const rows = whole ? [sy] : [Math.max(0, Math.floor(sy)), Math.min(479, Math.ceil(sy))];
+      for (let x = 0; x < canvas.width; x++) {
+        const sx = whole ? Math.floor(x / ratio) : (x + 0.5) / ratio - 0.5;
+        const columns = whole ? [sx] : [Math.max(0, Math.floor(sx)), Math.min(639, Math.ceil(sx))];
+        const at = (y * canvas.width + x) * 4;
+        let wrong = false;
+        for (let c = 0; c < 3 && !wrong; c++) {
+          let low = 255, high = 0;
+          for (const ry of rows) {
+            for (const rx of columns) {
+              const v = want[(ry * 640 + rx) * 4 + c];
+              low = Math.min(low, v);
+              high = Math.max(high, v);
+            }
+          }
+          const tolerance = whole ? 0 : 3;
+          wrong = have[at + c] < low - tolerance || have[at + c] > high + tolerance;
+        }
+        if (wrong) count++;
+      }
     }
     return count;
   }, picture, top, bottom);
@@ -108,11 +139,15 @@ async function waitForScreen(page, name, top, bottom) {
   return false;
 }
 
+const canvasPixels = (page) =>
+  page.evaluate(() => `${document.getElementById('canvas').width}x${document.getElementById('canvas').height}`);
+
 // Waits until the canvas stays the same over three looks 100 ms apart.
 async function settled(page) {
   const look = () =>
     page.evaluate(() => {
-      const data = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 640, 480).data;
+      const canvas = document.getElementById('canvas');
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
       let sum = 0;
       for (let i = 0; i < data.length; i += 4) sum = (sum * 31 + data[i] + data[i + 1] * 7 + data[i + 2] * 13) | 0;
       return sum;
@@ -250,6 +285,42 @@ try {
   await typeKey(page, 'Backquote');
   await pointerHome(page);
   check(await waitForScreen(page, 'bookmarks'), 'the bookmark outlives a tab closed without Esc');
+  await page.close();
+
+  // --- every pixel ratio: the screen fills the canvas, and a click lands on
+  // the link under it. Each visit comes after the first, so the title opens it.
+  for (const ratio of [1, 1.25, 2, 3]) {
+    page = await openPage(ratio);
+    await typeKey(page, 'Enter');
+    await pointerHome(page);
+    const pixels = await canvasPixels(page);
+    check(pixels === `${640 * ratio}x${480 * ratio}`, `at pixel ratio ${ratio} the canvas has a pixel for each device pixel (${pixels})`);
+    check(await waitForScreen(page, 'menu'), `the menu fills the canvas at pixel ratio ${ratio}`);
+    await typeKey(page, 'Enter');
+    await typeKey(page, 'ArrowDown');
+    await page.mouse.click(260, 362);
+    let opened = false;
+    for (let tries = 0; tries < 50 && !opened; tries++) {
+      opened = (await differing(page, pictureOf('article'), 70, 100)) > 0;
+      if (!opened) await pause(100);
+    }
+    check(opened, `a click at pixel ratio ${ratio} follows the link under it`);
+    await page.close();
+  }
+  // A ratio that changes while the page runs (zoom, another display).
+  page = await openPage(1);
+  await typeKey(page, 'Enter');
+  await pointerHome(page);
+  await settled(page);
+  await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 2 });
+  await pointerHome(page);
+  let resized = '';
+  for (let tries = 0; tries < 50 && resized !== '1280x960'; tries++) {
+    await pause(100);
+    resized = await canvasPixels(page);
+  }
+  check(resized === '1280x960' && (await waitForScreen(page, 'menu')),
+    `the menu fills the canvas anew when the ratio changes from 1 to 2 (${resized})`);
   await page.close();
 
   // --- every article at once: one download that holds what the native batch writes
