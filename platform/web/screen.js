@@ -109,21 +109,30 @@
   var magazineKeys = /^(F1|F2|F5|F6|F10|Escape|Backspace|Enter|PageUp|PageDown|Home|End|ArrowUp|ArrowDown|ArrowLeft|ArrowRight|Insert|Delete)$/;
 
   // Alt with the key whose character is a digit, with or without Shift, on
-  // the reader's own layout: on a Hungarian keyboard the key left of 1 is
-  // 0, and on a French one the digits come with Shift.
+  // the reader's own layout: on a Hungarian keyboard the key left of 1 types
+  // 0 and the digit row's tenth key types ö; on a French one the whole digit
+  // row types its digits with Shift.
   var layout = null;
   if (navigator.keyboard && navigator.keyboard.getLayoutMap) {
     navigator.keyboard.getLayoutMap().then(function (map) {
       layout = map;
     }, function () {});
   }
+  function digitsWithShift() {
+    var others = 0;
+    for (var d = 1; d <= 9; d++) {
+      if (!/^[0-9]$/.test(layout.get('Digit' + d) || '')) others++;
+    }
+    return others >= 5;
+  }
   function bookmarkDigit(e) {
     if (/^[0-9]$/.test(e.key)) return e.key;
-    var plain = layout && layout.get(e.code);
-    if (plain !== undefined && plain !== null) return /^[0-9]$/.test(plain) ? plain : null;
-    // Without the layout: the digit row's keys, unless this key types a letter there.
     var row = /^Digit([0-9])$/.exec(e.code);
-    return row && !/\p{L}/u.test(e.key) ? row[1] : null;
+    if (!row) return null;
+    if (layout) return digitsWithShift() ? row[1] : null;
+    // Without the layout: the digit row's key, unless it types a letter
+    // (which, held with Shift, gives its digit in e.key above).
+    return /\p{L}/u.test(e.key) ? null : row[1];
   }
 
   function screenHasFocus() {

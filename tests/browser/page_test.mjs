@@ -4,7 +4,9 @@
 // and left with Backspace, an F2 export arriving as a download with the
 // native reader's bytes, a bookmark that outlives a tab closed without Esc,
 // the screen filling the canvas at pixel ratios 1, 1.25, 2 and 3 (and anew
-// when the ratio changes) with clicks landing where they point, the KIMENT
+// when the ratio changes) with clicks landing where they point, the keys
+// shared with the browser, Alt and a digit by the keyboard's layout and the
+// page's copy, the KIMENT
 // batch arriving as one zip of the native batch's files, and a data file
 // cut short or missing named on the page.
 //
@@ -64,11 +66,18 @@ function listenToTheAudio() {
   window.velmoraxTest = { audioPeak: () => peak, resetAudioPeak: () => { peak = 0; } };
 }
 
+// Every key event the page sees, kept to be read once dispatched.
+function keepKeyEvents() {
+  window.keysSeen = [];
+  window.addEventListener('keydown', (e) => window.keysSeen.push(e), true);
+}
+
 // The screen is 640 x 480 CSS pixels, so that at a pixel ratio r the
 // program's frame fills a canvas of 640r x 480r.
 async function openPage(ratio = 1) {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(listenToTheAudio);
+  await page.evaluateOnNewDocument(keepKeyEvents);
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   await page.setViewport({ width: 640, height: 480, deviceScaleFactor: ratio });
   await page.goto(address);
@@ -321,6 +330,61 @@ try {
   }
   check(resized === '1280x960' && (await waitForScreen(page, 'menu')),
     `the menu fills the canvas anew when the ratio changes from 1 to 2 (${resized})`);
+  await page.close();
+
+  // --- keys: the magazine's own stay the magazine's, the browser keeps the rest
+  page = await openPage(1);
+  await typeKey(page, 'Enter');
+  await settled(page);
+  const keyTable = [
+    // [code, modifier, whether the page keeps the browser from it]; Tab,
+    // which the browser answers by moving the focus on, comes last.
+    ['F1', null, true], ['Backspace', null, true], ['Escape', null, true], ['PageDown', null, true],
+    ['F11', null, false], ['F12', null, false],
+    ['KeyF', 'Control', false], ['KeyL', 'Control', false], ['KeyT', 'Control', false], ['Equal', 'Control', false],
+    ['ArrowLeft', 'Alt', false], ['Tab', null, false],
+  ];
+  for (const [code, modifier] of keyTable) {
+    if (modifier) await page.keyboard.down(modifier);
+    await page.keyboard.press(code);
+    if (modifier) await page.keyboard.up(modifier);
+    await pause(60);
+    if (code === 'Escape') await typeKey(page, 'n'); // the exit box it opened
+  }
+  // Read once each event has been dispatched to the end.
+  const seen = await page.evaluate(() => window.keysSeen.map((e) => [e.code, e.ctrlKey, e.altKey, e.defaultPrevented]));
+  const wrongKeys = keyTable.filter(([code, modifier, taken]) => {
+    const event = seen.find(([c, ctrl, alt]) => c === code && (modifier === 'Control') === ctrl && (modifier === 'Alt') === alt);
+    return !event || event[3] !== taken;
+  });
+  check(wrongKeys.length === 0, `the magazine keeps its own keys and the browser the rest (wrong: ${wrongKeys.map((k) => k.slice(0, 2).filter(Boolean).join('+')).join(', ') || 'none'})`);
+  await page.click('#canvas');
+
+  // Alt with the key whose character is a digit: on a Hungarian keyboard the
+  // key left of 1 types 0; its own key, the digit row's tenth, types ö.
+  // Bookmark 0 on the menu, with the key that types 0; then on the help
+  // page, the key that types ö must leave it there.
+  const altWith = (key, code) =>
+    page.evaluate((k, c) => {
+      const canvas = document.getElementById('canvas');
+      canvas.dispatchEvent(new KeyboardEvent('keydown', { key: k, code: c, altKey: true, bubbles: true, cancelable: true }));
+      canvas.dispatchEvent(new KeyboardEvent('keyup', { key: k, code: c, altKey: true, bubbles: true, cancelable: true }));
+    }, key, code);
+  await settled(page);
+  await altWith('0', 'Backquote');
+  await typeKey(page, 'F1');
+  await settled(page);
+  await altWith('ö', 'Digit0');
+  await typeKey(page, 'Backquote');
+  await settled(page);
+  const copied = await page.evaluate(() => {
+    let text = null;
+    window.addEventListener('copy', (e) => { text = e.clipboardData.getData('text/plain'); }, { once: true });
+    document.execCommand('copy');
+    return text;
+  });
+  check(/0/.test(copied ?? '') && /Velmorax #7 - F\u0151men\u00fc|F\u0151men\u00fc/.test(copied ?? ''),
+    `Alt and the key that types 0 on the layout set bookmark 0, and the page's copy takes the bookmark page's text (${JSON.stringify((copied ?? '').slice(0, 120))})`);
   await page.close();
 
   // --- every article at once: one download that holds what the native batch writes
