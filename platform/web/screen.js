@@ -27,6 +27,9 @@
     var width = window.innerWidth;
     var height = page.keyboardUp && view ? Math.min(window.innerHeight, view.height) : window.innerHeight;
     var room = page.reserved(width, height);
+    // A note of the page's own (storage refused, say) stays below the screen.
+    var note = document.getElementById('note');
+    if (note && !note.hidden) room.bottom = Math.max(room.bottom, note.offsetHeight);
     var w = Math.max(1, width - room.left - room.right);
     var h = Math.max(1, height - room.top - room.bottom);
     var pixelsWide = Math.max(4, Math.floor(Math.min(w * ratio, (h * ratio * 4) / 3) / 4) * 4);

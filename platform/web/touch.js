@@ -342,6 +342,7 @@
   // upright has half its height free), else in columns on both sides.
   var kButton = 46; // a button's height with its gap
   page.reserved = function (width, height) {
+    placeInGrid();
     corner.hidden = !touchSeen;
     var room = { top: 0, right: 0, bottom: 0, left: 0 };
     strip.hidden = !stripShown();
@@ -409,12 +410,6 @@
       b.position = b.width = b.top = b.left = b.right = '';
     }
   }
-  var reserve = page.reserved;
-  page.reserved = function (width, height) {
-    placeInGrid();
-    return reserve(width, height);
-  };
-
   function layOut() {
     page.fit();
   }
