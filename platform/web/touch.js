@@ -306,7 +306,9 @@
   var style = document.createElement('style');
   style.textContent = [
     '#controls, #corner, #bookmarks, #typing { position: fixed; z-index: 2; font: 15px/1.2 sans-serif; }',
-    '#controls { display: grid; gap: 6px; padding: 6px; box-sizing: border-box; }',
+    // Beside the screen the strip spans the page: only its buttons take taps.
+    '#controls { display: grid; gap: 6px; padding: 6px; box-sizing: border-box; pointer-events: none; }',
+    '#controls button { pointer-events: auto; }',
     '#controls[hidden], #corner[hidden], #bookmarks[hidden], #typing[hidden] { display: none; }',
     '#controls button, #corner, #bookmarks button, #typing button { min-height: 40px; min-width: 40px; border: 1px solid #4a5a8a;',
     '  border-radius: 6px; background: #18204a; color: #e8e8f0; font: inherit; padding: 4px 6px; touch-action: manipulation; }',
