@@ -345,11 +345,14 @@
   var kButton = 46; // a button's height with its gap
   page.reserved = function (width, height) {
     placeInGrid();
-    corner.hidden = !touchSeen;
-    var room = { top: 0, right: 0, bottom: 0, left: 0 };
+    // The keyboard's field sits at the top, over everything else.
+    var typingBar = field.open ? bar.offsetHeight : 0;
+    corner.hidden = !touchSeen || field.open;
+    var room = { top: typingBar, right: 0, bottom: 0, left: 0 };
     strip.hidden = !stripShown();
     if (strip.hidden) return room;
     var safe = insets();
+    height -= typingBar;
     var count = controls.length;
     var s = strip.style;
     s.top = s.bottom = s.left = s.right = s.width = s.height = '';
@@ -376,7 +379,7 @@
     s.gridTemplateColumns = 'repeat(' + across * 2 + ', 1fr)';
     s.left = safe.left + 'px';
     s.right = safe.right + 'px';
-    s.top = safe.top + 'px';
+    s.top = safe.top + typingBar + 'px';
     s.bottom = safe.bottom + 'px';
     s.paddingBottom = '';
     room.left = safe.left + side * across;
