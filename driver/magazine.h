@@ -16,6 +16,12 @@ namespace vmx::driver {
 
 inline constexpr const char* kArchiveFile = "VELMORAX.DAT";
 
+// How a run begins. The reader shows the title until a key; a look at an
+// issue while it is being edited opens at its page at once.
+struct RunStart {
+  bool title = true;
+};
+
 struct Magazine {
   explicit Magazine(platform::Platform& platform) : pc(platform), g(platform), viewer(platform, g, store, music) {}
 
@@ -31,6 +37,7 @@ struct Magazine {
   std::uint16_t selectedLink = 0;
   bool settingsLoaded = false;
   bool memoryModeChosen = false;  // until then neither mode's shut-down applies
+  RunStart start;
 };
 
 // The archive a run reads: the issue's own in the reader, a small one in tests.
@@ -38,7 +45,8 @@ using ArchiveSettings = archive::ArchiveIdentity;
 
 // The whole run, from the first start-up step to the exit code. `arguments`
 // are the command-line parameters after the program name.
-int RunMagazine(platform::Platform& pc, const std::vector<std::string>& arguments, const ArchiveSettings& archive);
+int RunMagazine(platform::Platform& pc, const std::vector<std::string>& arguments, const ArchiveSettings& archive,
+                const RunStart& start = {});
 
 // The steps, for tests that run part of them.
 void StartUp(Magazine& m, const std::vector<std::string>& arguments, const ArchiveSettings& archive);

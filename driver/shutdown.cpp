@@ -42,8 +42,10 @@ void ShutDown(Magazine& m) {
   if (m.settingsLoaded) viewer::SaveSettings(m.viewer.settings);
 }
 
-int RunMagazine(platform::Platform& pc, const std::vector<std::string>& arguments, const ArchiveSettings& archive) {
+int RunMagazine(platform::Platform& pc, const std::vector<std::string>& arguments, const ArchiveSettings& archive,
+                const RunStart& start) {
   Magazine m(pc);
+  m.start = start;
   // The keeper reaches into this run's state: it goes with the run, however that ends.
   struct KeeperGone {
     ~KeeperGone() { platform::SetKeeper({}); }

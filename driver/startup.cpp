@@ -118,7 +118,7 @@ void StartUp(Magazine& m, const std::vector<std::string>& arguments, const Archi
   graphics::SetGraphicsMode(m.g.screen);
   graphics::SetTextGrey(m.g.ui, m.viewer.settings.TextGrey());
   m.g.pointer.mousePresent = graphics::MouseReset(m.pc);
-  graphics::ShowFullScreenPicture(m.g, m.store, Name12(archive::kTitlePicture), true);
+  if (m.start.title) graphics::ShowFullScreenPicture(m.g, m.store, Name12(archive::kTitlePicture), true);
   graphics::ShowFullScreenPicture(m.g, m.store, Name12(archive::kBackground), false);
   m.music.musicPlaying = music::StartTune(m.pc, m.music, String255(archive::kFirstTune));
   m.music.musicVolume = music::kFullVolume;
