@@ -8,6 +8,7 @@
 //   html DIR        the issue as a static website in DIR
 //   preview MANIFEST NAME [PAGE] OUT.png   one page (or picture) drawn from the sources
 //   preview MANIFEST FOLDER                every page and picture of the issue
+//   read MANIFEST [NAME [PAGE]] [--watch]  the reader in a window over the sources, again at every save
 //   import FILE.md|FILE.txt PAGE.txt       an article written elsewhere as a page source
 //   picture IN.png OUT.png --inline|--full [--palette MENUKEP.png]   any PNG as the issue's picture
 
@@ -26,6 +27,7 @@
 #include "tools/builder/new_issue.h"
 #include "tools/builder/picture_convert.h"
 #include "tools/builder/preview.h"
+#include "tools/builder/read_issue.h"
 #include "tools/site/site.h"
 
 namespace {
@@ -100,19 +102,13 @@ int Verify() {
   return wrong == 0 ? 0 : 1;
 }
 
-// Names on the command line may be written in small letters, as in links,
-// and a page's name without its extension.
-std::string StoredName(std::string name) {
-  for (char& c : name) c = static_cast<char>(vmx::archive::UpperCaseByte(static_cast<std::uint8_t>(c)));
-  return name.find('.') == std::string::npos ? name + ".TXT" : name;
-}
-
 // A page reached by a link starts in the text's own colours; turning to it
 // carries a colour the page before left open, which the check warns of.
 constexpr const char* kReachedAs =
     "as a link from the main menu opens it (a colour left open on the page before is not carried)";
 
 int Preview(const std::vector<std::string>& args) {
+  using vmx::tools::StoredName;
   try {
     const vmx::tools::ScratchIssue issue(args[0]);
     if (args.size() == 2) {
@@ -149,10 +145,12 @@ int main(int argc, char** argv) {
   }
   if (!args.empty() && args[0] == "check") return vmx::tools::RunCheckCommand({args.begin() + 1, args.end()});
   if (args.size() >= 3 && args.size() <= 5 && args[0] == "preview") return Preview({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "read") return vmx::tools::RunReadCommand({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "import") return vmx::tools::RunImportCommand({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "picture") return vmx::tools::RunPictureCommand({args.begin() + 1, args.end()});
   std::cerr << "usage: velmorax-issue new DIR | build ... | check MANIFEST | list | extract NAME | verify |\n"
                "       html DIR | preview MANIFEST NAME [PAGE] OUT.png | preview MANIFEST FOLDER |\n"
+               "       read MANIFEST [NAME [PAGE]] [--watch] |\n"
                "       import FILE.md|FILE.txt PAGE.txt | picture IN.png OUT.png --inline|--full [--palette BG.png]\n";
   return 2;
 }
