@@ -13,7 +13,6 @@
 #include "archive/directory.h"
 #include "common/program_exit.h"
 #include "platform/close_signal.h"
-#include "platform/diagnostic.h"
 #include "platform/sdl_loader.h"
 #include "platform/web/keeper.h"
 #include "tools/builder/build_error.h"
@@ -261,6 +260,16 @@ namespace {
 
 constexpr const char* kUsage = "usage: velmorax-issue read MANIFEST [NAME [PAGE]] [--watch]\n";
 
+// Of the reader's settings only those of the window and the PC are taken
+// from the environment: where the issue lies and where its sound and input
+// come from are the tool's to say.
+std::optional<std::string> WindowSetting(const char* name) {
+  constexpr std::string_view kTaken[] = {"VELMORAX_SCALE", "VELMORAX_SCALE_MODE", "VELMORAX_MOUSE",
+                                         "VELMORAX_VESA",  "VELMORAX_XMS_KB",     "VELMORAX_DOS_MEMORY"};
+  if (std::find(std::begin(kTaken), std::end(kTaken), name) == std::end(kTaken)) return std::nullopt;
+  return platform::ProcessEnvironment(name);
+}
+
 }  // namespace
 
 int RunReadCommand(const std::vector<std::string>& args) {
@@ -299,13 +308,12 @@ int RunReadCommand(const std::vector<std::string>& args) {
   // Ctrl+C in the terminal ends the run as a closed window does, and the
   // run's folder goes with it.
   platform::InstallCloseSignals();
-  platform::SettingsResult environment = platform::SettingsFromEnvironment();
+  platform::SettingsResult environment = platform::SettingsFromLookup(WindowSetting);
   if (!environment.error.empty()) {
-    platform::Diagnose(environment.error);
+    std::cerr << "velmorax-issue: " << environment.error << "\n";
     return kExitBadSettings;
   }
   platform::Settings settings = environment.settings;
-  settings.video = platform::VideoBackend::kSdl;
   settings.audio = platform::AudioOutput::kNone;
 
   try {
