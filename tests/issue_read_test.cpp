@@ -40,7 +40,7 @@ fs::path CopySmallIssue(const fs::path& to) {
   return fs::absolute(to / "manifest.txt");
 }
 
-// Each line of a source, as an editor would change it.
+// The first `from` of a source replaced by `to`, as an editor saves it.
 void Replace(const fs::path& file, const std::string& from, const std::string& to) {
   std::string text = testing::ReadText(file);
   const std::size_t at = text.find(from);
