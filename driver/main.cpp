@@ -1,11 +1,15 @@
 // Velmorax: one issue of a 1997 disk magazine.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "archive/issue_directory.h"
 #include "common/program_exit.h"
+#include "driver/command_line.h"
+#include "driver/installed_copy.h"
+#include "driver/issue_folder.h"
 #include "driver/magazine.h"
 #include "driver/usage.h"
 #include "platform/close_signal.h"
@@ -23,16 +27,43 @@ int main(int argc, char** argv) {
     }
   }
   platform::InstallCloseSignals();
-  const platform::SettingsResult settings = platform::SettingsFromEnvironment();
-  if (!settings.error.empty()) {
-    platform::Diagnose(settings.error);
+  const platform::SettingsResult read = platform::SettingsFromEnvironment();
+  if (!read.error.empty()) {
+    platform::Diagnose(read.error);
     return kExitBadSettings;
   }
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const driver::ArchiveSettings archive{archive::IssueDirectory(), archive::kBaseOffset, archive::kArchiveKey,
+                                        archive::IssueChecksums()};
   try {
-    platform::Platform pc(settings.settings, platform::MakeBackend(settings.settings));
-    const driver::ArchiveSettings archive{archive::IssueDirectory(), archive::kBaseOffset, archive::kArchiveKey,
-                                          archive::IssueChecksums()};
-    return driver::RunMagazine(pc, std::vector<std::string>(argv + 1, argv + argc), archive);
+    platform::Settings settings = read.settings;
+#ifndef __EMSCRIPTEN__
+    // The batch draws nothing a reader would see, so it needs no display
+    // and runs where there is none (over a remote shell). A browser offers
+    // the batch's files from its page, and keeps its window.
+    const bool batch = driver::FirstParameterHas(arguments, driver::kBatchExportWord);
+    if (batch) {
+      settings.video = platform::VideoBackend::kHeadless;
+      settings.audio = platform::AudioOutput::kNone;
+    }
+    if (!settings.installedIssue.empty()) {
+      const driver::InstalledCopy copy =
+          driver::KeepInstalledCopy(settings.installedIssue, platform::ProcessEnvironment, archive);
+      if (!copy.problem.empty()) {
+        std::unique_ptr<platform::Platform> pc;
+        try {
+          pc = std::make_unique<platform::Platform>(settings, platform::MakeBackend(settings));
+        } catch (const ProgramExit&) {
+          // No window to show it in: the line on standard error is all.
+        }
+        return driver::RefuseToStart(pc.get(), copy.problem);
+      }
+      settings.issueFolder = copy.folder.string();
+    }
+    settings = driver::EnterIssueFolder(settings, batch);
+#endif
+    platform::Platform pc(settings, platform::MakeBackend(settings));
+    return driver::RunMagazine(pc, arguments, archive);
   } catch (const ProgramExit& e) {
     if (!e.diagnostic.empty()) platform::Diagnose(e.diagnostic);
     return e.code;

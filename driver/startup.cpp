@@ -7,8 +7,10 @@
 #include "archive/export.h"
 #include "common/code_page.h"
 #include "common/program_exit.h"
+#include "driver/command_line.h"
 #include "driver/console.h"
 #include "driver/fatal.h"
+#include "driver/issue_folder.h"
 #include "driver/magazine.h"
 #include "graphics/pcx.h"
 #include "graphics/pointer.h"
@@ -33,7 +35,7 @@ archive::DosBuffer AllocateBuffer(Magazine& m) {
 }
 
 void OpenArchive(Magazine& m, const ArchiveSettings& archive) {
-  m.store.file = platform::DosFile::Open(kArchiveFile, platform::DosFile::Access::kReadWrite);
+  m.store.file = platform::DosFile::Open(ArchivePath(m.pc.Config()), platform::DosFile::Access::kReadWrite);
   if (!m.store.file) FatalError(m.g.screen, kFatalNoArchive);
   // Another issue's archive, or a damaged one, is read as it is; the reader
   // is only told why the pages may look wrong.
@@ -43,13 +45,9 @@ void OpenArchive(Magazine& m, const ArchiveSettings& archive) {
   archive::ForgetCutPages(m.store);
 }
 
-// Only the first parameter counts; the words may stand anywhere in it.
 void ReadCommandLine(Magazine& m, const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return;
-  String255 first(arguments[0]);
-  archive::UpperCaseName(first);
-  if (first.Contains("NOSOUND")) m.music.soundEnabled = false;
-  if (first.Contains("KIMENT")) RunKimentBatch(m);
+  if (FirstParameterHas(arguments, kNoSoundWord)) m.music.soundEnabled = false;
+  if (FirstParameterHas(arguments, kBatchExportWord)) RunKimentBatch(m);
 }
 
 // A host that may go away without a close (a browser tab) asks now and

@@ -11,12 +11,16 @@ constexpr const char* kVersion = "Velmorax 1997/1, reader " VELMORAX_VERSION "\n
 
 constexpr const char* kHelp =
     "Velmorax 1997/1: one issue of a Hungarian PC and demoscene disk magazine from 1997.\n"
-    "It reads VELMORAX.DAT in the current folder and writes its settings and exports there.\n"
+    "It reads VELMORAX.DAT and the tunes in the issue's folder (VELMORAX_ISSUE, else the current\n"
+    "folder) and runs there, writing its settings and exports beside them. The installed launcher\n"
+    "runs it on a copy of the issue in $XDG_DATA_HOME/velmorax (else ~/.local/share/velmorax),\n"
+    "which the reader keeps true to the installed issue.\n"
     "\n"
     "usage: velmorax [WORD]\n"
     "  Only the first parameter is read, in any case, and the words may stand anywhere in it:\n"
     "  NOSOUND   no music and no sound set-up\n"
-    "  KIMENT    save every article, with its pictures, into the current folder, and end\n"
+    "  KIMENT    save every article, with its pictures, into the current folder, and end;\n"
+    "            it opens no window\n"
     "\n"
     "Environment:\n";
 

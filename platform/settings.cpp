@@ -92,6 +92,16 @@ bool ScaleMode(const std::string& value, Settings& s) {
   return true;
 }
 
+// A folder named by nothing would be the current one under another name.
+bool Folder(const std::string& value, std::string& out) {
+  if (value.empty()) return false;
+  out = value;
+  return true;
+}
+
+bool IssueFolder(const std::string& value, Settings& s) { return Folder(value, s.issueFolder); }
+bool InstalledIssue(const std::string& value, Settings& s) { return Folder(value, s.installedIssue); }
+
 constexpr SettingRow kRows[] = {
     {"VELMORAX_VIDEO", "sdl|headless", "sdl", "a window, or none", Video},
     {"VELMORAX_INPUT", "PATH", "", "the input script of a headless run", InputScript},
@@ -103,6 +113,9 @@ constexpr SettingRow kRows[] = {
     {"VELMORAX_DOS_MEMORY", "BYTES", "450000", "free conventional memory at start", DosMemory},
     {"VELMORAX_SCALE", "1..16", "fit the desktop", "window size in multiples of 640 x 480", Scale},
     {"VELMORAX_SCALE_MODE", "sharp|integer", "sharp", "fill the window, or whole multiples only", ScaleMode},
+    {"VELMORAX_ISSUE", "FOLDER", ".", "the folder of the archive and the tunes, where the magazine runs", IssueFolder},
+    {"VELMORAX_INSTALLED_ISSUE", "FOLDER", "", "an installed issue, run from a copy kept in the data folder",
+     InstalledIssue},
 };
 
 constexpr std::size_t RowOf(std::string_view name) {

@@ -24,8 +24,10 @@ struct Settings {
   bool mousePresent = true;
   std::optional<std::uint16_t> xmsLargestFreeKb = 65535;  // nullopt: no driver
   std::uint32_t dosMemoryBytes = 450000;
-  int scale = 0;                // 0: fit the desktop
-  bool wholeMultiples = false;  // VELMORAX_SCALE_MODE=integer: no smoothed fill
+  int scale = 0;                  // 0: fit the desktop
+  bool wholeMultiples = false;    // VELMORAX_SCALE_MODE=integer: no smoothed fill
+  std::string issueFolder = ".";  // the archive and the tunes; the magazine runs there
+  std::string installedIssue;     // a shared issue the reader keeps a copy of for its user
 
   bool operator==(const Settings&) const = default;
 };

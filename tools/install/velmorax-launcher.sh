@@ -1,20 +1,8 @@
 #!/bin/sh
-# Starts the magazine in a folder of the reader's own. The magazine writes
-# beside its archive (settings, exports and, with little memory, the archive
-# itself), so it never runs in the installed, shared copy: the first start
-# copies the issue into the reader's data folder, later starts use that copy.
-set -eu
-here=$(dirname "$(readlink -f "$0")")
-issue="$here/../share/velmorax/issue"
-reader="$here/../libexec/velmorax/velmorax"
-home="${XDG_DATA_HOME:-${HOME:?}/.local/share}/velmorax"
-if [ ! -f "$home/VELMORAX.DAT" ]; then
-  mkdir -p "$home"
-  cp -p "$issue"/* "$home"/
-fi
-# The tunes come with later versions of the issue; a missing one is copied in.
-for tune in "$issue"/*.mod; do
-  [ -e "$tune" ] && [ ! -e "$home/$(basename "$tune")" ] && cp -p "$tune" "$home"/
-done
-cd "$home"
-exec "$reader" "$@"
+# Starts the installed magazine. The magazine writes beside its archive
+# (settings, exports and, with little memory, the archive itself), so it
+# never runs in the installed, shared issue: the reader keeps a copy of it
+# in the user's data folder, true to the installed one, and runs there (see
+# VELMORAX_INSTALLED_ISSUE in velmorax(6)).
+prefix=$(dirname "$(dirname "$(readlink -f "$0")")")
+VELMORAX_INSTALLED_ISSUE="$prefix/share/velmorax/issue" exec "$prefix/libexec/velmorax/velmorax" "$@"
