@@ -177,10 +177,8 @@ function landing(box, x, y) {
   };
 }
 
-// A finger drawn across the screen's middle, `dx` CSS pixels, in a few moves:
-// a page turned, which the browser must not take for its back gesture.
+// A finger drawn across the screen's middle, `dx` CSS pixels, in a few moves.
 async function swipe(page, dx) {
-  const moves = await page.evaluate(() => window.velmoraxHistoryMoves);
   const box = await canvasBox(page);
   const session = await page.createCDPSession();
   const y = box.top + box.height / 2;
@@ -191,9 +189,6 @@ async function swipe(page, dx) {
   }
   await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   await session.detach();
-  await pause(300); // a back gesture's navigation, if the browser makes one of it, comes within this
-  const made = (await page.evaluate(() => window.velmoraxHistoryMoves)) - moves;
-  check(made === 0, `  the swipe of ${dx} CSS pixels is no move in the browser's history (${made} made)`);
 }
 
 // A control of the page's own, by its label: where a finger taps it, and
@@ -321,7 +316,9 @@ try {
       },
       native: 'key Alt+4\n',
     },
-    { what: 'a swipe to the right shows the previous page', act: () => swipe(page, 220), native: 'key PgUp\n', same: 'editorial' },
+    // Come back to, the page has another of its links chosen.
+    { what: 'a swipe to the right shows the previous page', act: () => swipe(page, 220), native: 'key PgUp\n',
+      same: ['editorial', [0, 0, 640, 116]] },
     {
       what: 'the picker\'s 4 follows bookmark 4 to the page it was set on',
       act: async () => {
@@ -330,7 +327,7 @@ try {
         await tapControl(page, '#bookmarks', '4');
       },
       native: 'key 4\n',
-      same: 'second',
+      same: ['second'],
     },
     { what: 'the strip\'s "Vissza" goes back', act: () => tapControl(page, '#controls', 'Vissza'), native: 'key Backspace\n' },
     {
@@ -363,21 +360,35 @@ try {
   for (let i = 0; i < steps.length; i++) await learn(page, `step${i}`, path.join(native, `step${i}.png`));
   for (const name of ['title', 'menu', 'exit_yes']) await learn(page, name, path.join(golden, `${name}.png`));
 
+  // A finger's move that the browser takes for its back or forward gesture
+  // as well comes to the magazine as one more step back.
+  const historyMoves = () => page.evaluate(() => window.velmoraxHistoryMoves);
+  const movedHistory = [];
   for (let i = 0; i < steps.length; i++) {
     const step = steps[i];
+    const moves = await historyMoves();
     if (step.act) await step.act();
     check(await showsScreen(page, `step${i}`, { masks: step.masks }), `${step.what} (as the native reader shows it)`);
+    const made = (await historyMoves()) - moves;
+    if (made) console.log(`  the browser moved in its history ${made} time(s) at "${step.what}"`);
+    if (made) movedHistory.push(step.what);
     // The golden pictures have their pointer elsewhere.
     if (step.golden) {
       const [name, x, y, region] = step.golden;
       check(await showsScreen(page, name, { masks: [pointerAt(x, y), pointerAt(pointer.x, pointer.y)], region }),
         `  the screen as the sample's golden ${name}.png has it`);
     }
-    if (step.same) check(await showsScreen(page, step.same), `  the same screen as at "${steps.find((s) => s.name === step.same).what}"`);
+    if (step.same) {
+      const [name, region] = step.same;
+      check(await showsScreen(page, name, { region }),
+        `  the same ${region ? 'title and page number' : 'screen'} as at "${steps.find((s) => s.name === name).what}"`);
+    }
     if (step.name) await page.evaluate((n) => window.velmoraxScreen.keep(n), step.name);
     await page.screenshot({ path: path.join(shots, `step${String(i).padStart(2, '0')}.png`) });
     if (step.also) await step.also();
   }
+  check(movedHistory.length === 0,
+    `no tap, swipe or control of the tour moves the browser's history (${movedHistory.join('; ') || 'none did'})`);
 
   // The phone turned: the whole screen in the viewport, the strip beside it.
   await page.setViewport(turned);
@@ -422,7 +433,18 @@ try {
     return !message.hidden && message.getAttribute('data-kind') === 'ended';
   }));
   check(ended, 'a tap on the exit box\'s "yes" ends the magazine with its goodbye');
-  if (!ended) await page.screenshot({ path: path.join(shots, 'after-yes.png') });
+  if (!ended) {
+    const shot = path.join(shots, 'after-yes.png');
+    await page.screenshot({ path: shot });
+    // Which half went wrong: the box taking the tap for a no leaves the
+    // menu on the screen; a magazine that left clears it.
+    const dark = await page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      return canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data.every((v, i) => i % 4 === 3 || v < 16);
+    });
+    console.log(dark ? `  the screen went dark but the page says nothing; it is in ${shot}`
+      : `  the magazine reads on: the box took the tap for a no; the page is in ${shot}`);
+  }
   await page.close();
 
   // ------------------------------------- a bookmark kept by a closing tab
