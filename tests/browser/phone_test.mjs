@@ -440,6 +440,7 @@ try {
     // menu on the screen; a magazine that left clears it.
     const dark = await page.evaluate(() => {
       const canvas = document.getElementById('canvas');
+      if (!canvas.width || !canvas.height) return true; // SDL, leaving, gives its canvas back empty
       return canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data.every((v, i) => i % 4 === 3 || v < 16);
     });
     console.log(dark ? `  the screen went dark but the page says nothing; it is in ${shot}`
