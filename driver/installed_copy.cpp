@@ -92,6 +92,23 @@ std::vector<fs::path> IssueFiles(const fs::path& installed, std::error_code& err
 
 }  // namespace
 
+std::string BoxText(const std::string& problem) {
+  std::string text, line;
+  std::size_t from = 0;
+  while (from < problem.size()) {
+    std::size_t to = problem.find(' ', from);
+    if (to == std::string::npos) to = problem.size();
+    const std::string word = problem.substr(from, to - from);
+    if (!line.empty() && line.size() + 1 + word.size() > kBoxColumns) {
+      text += line + '\n';
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    from = to + 1;
+  }
+  return text + line;
+}
+
 std::optional<fs::path> DataFolder(const platform::EnvironmentLookup& lookup) {
   // A relative XDG_DATA_HOME is one to be ignored, by the rules that define it.
   if (const auto data = lookup("XDG_DATA_HOME"); data && fs::path(*data).is_absolute()) {
@@ -159,7 +176,7 @@ InstalledCopy KeepInstalledCopy(const fs::path& installed, const platform::Envir
 
 int RefuseToStart(platform::Platform* pc, const std::string& problem) {
   platform::Diagnose(problem);
-  if (pc != nullptr) pc->Host().ShowError(*pc, problem);
+  if (pc != nullptr) pc->Host().ShowError(*pc, BoxText(problem));
   return kExitNoCopy;
 }
 

@@ -43,9 +43,14 @@ struct InstalledCopy {
 InstalledCopy KeepInstalledCopy(const std::filesystem::path& installed, const platform::EnvironmentLookup& lookup,
                                 const archive::ArchiveIdentity& built);
 
-// Says why the magazine does not start: on standard error and, when the
-// program has a window (`pc` is its PC), in a box there, for a reader who
-// started it from a desktop. Returns the exit code.
+// A message box breaks no line of its own: the problem in lines of at most
+// kBoxColumns characters (a longer word stands alone).
+inline constexpr std::size_t kBoxColumns = 64;
+std::string BoxText(const std::string& problem);
+
+// Says why the magazine does not start: in one line on standard error and,
+// when the program has a window (`pc` is its PC), in a box there, for a
+// reader who started it from a desktop. Returns the exit code.
 int RefuseToStart(platform::Platform* pc, const std::string& problem);
 
 }  // namespace vmx::driver

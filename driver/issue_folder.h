@@ -15,10 +15,10 @@ namespace vmx::driver {
 std::string ArchivePath(const platform::Settings& settings);
 
 // The settings a run goes on with. A run of the magazine moves into the
-// issue's folder, which is then the current one; the files the other
-// settings name stay those of the folder the program was started in. A
-// batch stays where it is. A folder that cannot be entered stops the
-// program with the system's error number.
+// issue's folder, which is then the current one, as if it had been started
+// there: the files the other settings name by relative names are looked
+// for there too. A batch stays where it is. A folder that cannot be
+// entered stops the program with the system's error number.
 platform::Settings EnterIssueFolder(platform::Settings settings, bool batch);
 
 }  // namespace vmx::driver

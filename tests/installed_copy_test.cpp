@@ -227,7 +227,8 @@ TEST(InstalledCopy, WhatStandsInTheWayIsShownAndTheMagazineDoesNotStart) {
     const int code = RefuseToStart(pc.get(), copy.problem);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "velmorax: " + copy.problem + "\n") << c.what;
     EXPECT_EQ(code, kExitNoCopy) << c.what;
-    EXPECT_EQ(dynamic_cast<platform::HeadlessBackend&>(pc->Host()).ErrorsShown(), std::vector{copy.problem}) << c.what;
+    EXPECT_EQ(dynamic_cast<platform::HeadlessBackend&>(pc->Host()).ErrorsShown(), std::vector{BoxText(copy.problem)})
+        << c.what;
     EXPECT_FALSE(fs::exists(data / kArchiveFile)) << c.what;
   }
   // Without a window, standard error alone.
@@ -236,16 +237,14 @@ TEST(InstalledCopy, WhatStandsInTheWayIsShownAndTheMagazineDoesNotStart) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "velmorax: the reason\n");
 }
 
-// The magazine runs in its issue's folder, with the files the other
-// settings name taken from where it was started; the batch stays there and
-// reads its archive from the issue's folder.
+// The magazine runs in its issue's folder, as if started there; the batch
+// stays where it was started and reads its archive from the issue's folder.
 TEST(IssueFolder, TheMagazineRunsThereAndTheBatchWritesWhereItWasStarted) {
   testing::ScratchFolder scratch;
   fs::create_directories("issue");
   platform::Settings settings;
   settings.issueFolder = "issue";
   settings.shotDirectory = "shots";
-  settings.inputScript = "/abs/leave.txt";
 
   const platform::Settings batch = EnterIssueFolder(settings, true);
   EXPECT_EQ(batch, settings);
@@ -256,8 +255,7 @@ TEST(IssueFolder, TheMagazineRunsThereAndTheBatchWritesWhereItWasStarted) {
   const platform::Settings run = EnterIssueFolder(settings, false);
   EXPECT_EQ(fs::current_path(), scratch.Path() / "issue");
   EXPECT_EQ(run.issueFolder, ".");
-  EXPECT_EQ(fs::path(run.shotDirectory), scratch.Path() / "shots");
-  EXPECT_EQ(run.inputScript, "/abs/leave.txt");
+  EXPECT_EQ(run.shotDirectory, "shots");
   EXPECT_EQ(ArchivePath(run), kArchiveFile);
   fs::current_path(scratch.Path());
 
@@ -288,6 +286,22 @@ TEST(IssueFolder, TheBatchReadsTheIssueFolderAndWritesHere) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(testing::ReadText("CIKK.TXT"), "szoveg");
   EXPECT_FALSE(fs::exists("issue/CIKK.TXT"));
+}
+
+// A message box breaks no line itself: the text comes in lines that fit,
+// broken between words, and a word longer than a line stands alone.
+TEST(InstalledCopy, TheBoxTextComesInLinesBrokenBetweenWords) {
+  const std::string path = "/home/reader/" + std::string(70, 'x') + ":";
+  struct Case {
+    std::string problem, box;
+  };
+  const Case cases[] = {
+      {"short", "short"},
+      {path + " the magazine cannot keep its copy of the issue there, so it needs a folder it can write.",
+       path + "\nthe magazine cannot keep its copy of the issue there, so it\nneeds a folder it can write."},
+      {std::string(64, 'a') + " b", std::string(64, 'a') + "\nb"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BoxText(c.problem), c.box);
 }
 
 // Both folders are named, never empty: an empty name would be the current folder by another name.
