@@ -305,6 +305,9 @@
 
   var style = document.createElement('style');
   style.textContent = [
+    // A swipe across the screen turns its page; the browser's own swipe
+    // back through its history would go with it.
+    'html, body { overscroll-behavior: none; }',
     '#controls, #corner, #bookmarks, #typing { position: fixed; z-index: 2; font: 15px/1.2 sans-serif; }',
     // Beside the screen the strip spans the page: only its buttons take taps.
     '#controls { display: grid; gap: 6px; padding: 6px; box-sizing: border-box; pointer-events: none; }',
