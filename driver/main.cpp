@@ -17,7 +17,13 @@
 #include "platform/platform.h"
 #include "platform/system_console.h"
 
-int main(int argc, char** argv) {
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
+namespace {
+
+int Run(int argc, char** argv) {
   using namespace vmx;
   platform::UseStartingConsole();
   if (argc > 1) {
@@ -68,4 +74,16 @@ int main(int argc, char** argv) {
     if (!e.diagnostic.empty()) platform::Diagnose(e.diagnostic);
     return e.code;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int code = Run(argc, argv);
+#ifdef __EMSCRIPTEN__
+  // A run that waited on the page returns to nobody who would end it: the
+  // page hears of the end, and shows it, only from an exit.
+  emscripten_force_exit(code);
+#endif
+  return code;
 }
