@@ -4,6 +4,7 @@
 
 #include "archive/markup_walker.h"
 #include "archive/page_reader.h"
+#include "platform/platform.h"
 #include "platform/whole_file.h"
 
 namespace vmx::archive {
@@ -15,6 +16,7 @@ void ExtractStoredFile(Store& store, Name12 name) {
   platform::WholeFile out(std::string(store.directory[index].name.View()));
   ReadStoredFileInBlocks(store, index, [&](std::span<const std::uint8_t> block) { out.Write(block); });
   out.Finish();
+  platform::TellWritten(std::string(store.directory[index].name.View()));
 }
 
 void ExportArticle(Store& store, const Name12& name) {
@@ -57,6 +59,7 @@ void ExportArticle(Store& store, const Name12& name) {
   // The last picture of the article first.
   while (pictureCount > 0) ExtractStoredFile(store, pictures[--pictureCount]);
   out.Finish();
+  platform::TellWritten(std::string(name.View()));
 }
 
 void ExportAllArticles(Store& store) {

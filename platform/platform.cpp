@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "common/code_page.h"
 #include "common/program_exit.h"
@@ -15,6 +18,8 @@ namespace vmx::platform {
 namespace {
 constexpr std::size_t kBiosKeyBuffer = 15;
 constexpr std::uint16_t kBlankCell = 0x0720;
+// The platform TellWritten tells: the newest one, while it lasts.
+Platform* running = nullptr;
 }  // namespace
 
 Platform::Platform(const Settings& settings, std::unique_ptr<Backend> backend)
@@ -28,9 +33,19 @@ Platform::Platform(const Settings& settings, std::unique_ptr<Backend> backend)
   ResetDac();
   audio_ = backend_->TakeAudioSink();
   if (!audio_) audio_ = sound::MakeHostlessSink(settings_);
+  running = this;
 }
 
-Platform::~Platform() = default;
+Platform::~Platform() {
+  if (running == this) running = nullptr;
+}
+
+void TellWritten(const std::string& path) {
+  if (running == nullptr) return;
+  std::error_code error;
+  const std::filesystem::path whole = std::filesystem::absolute(path, error);
+  running->Host().Wrote(error ? path : whole.lexically_normal().string());
+}
 
 // --- video
 
@@ -221,6 +236,13 @@ std::uint8_t Platform::ReadKey() {
 
 void Platform::PressKey(BiosKey key) {
   if (keys_.size() < kBiosKeyBuffer) keys_.push_back(key);
+}
+
+void Platform::TurnWheel(int notches) {
+  // The viewer names a copy's text exactly while it shows a page.
+  if (notches == 0 || mode_ != VideoMode::kVesa640x480 || typing_ != Typing::kNone || !copyText_) return;
+  const BiosKey key = ExtendedKey(notches > 0 ? scan::kPageDown : scan::kPageUp);
+  for (int i = 0; i < std::abs(notches); ++i) PressKey(key);
 }
 
 void Platform::RequestPage(PageRequest request, bool now) {

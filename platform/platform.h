@@ -116,6 +116,10 @@ class Backend {
   virtual void WantTyping(Typing) {}
   // A page of a text is on the screen (its first page is 1).
   virtual void PageShown(const std::string& /*name*/, std::uint16_t /*page*/) {}
+  // The program wrote a file for the reader (an export, an attachment),
+  // named by its absolute path. Nothing on the screen says so: a window may
+  // say where it went.
+  virtual void Wrote(const std::string& /*path*/) {}
 
   // Where the sound goes, chosen with the backend; the platform takes it
   // over when it starts (and mixes nothing if none was attached).
@@ -233,7 +237,16 @@ class Platform {
   // when it is asked again, so clicks made meanwhile are gone.
   void ForgetButtonChanges();
   // A line of input begins or ends; a host may bring up its keyboard.
-  void WantTyping(Typing kind) { backend_->WantTyping(kind); }
+  void WantTyping(Typing kind) {
+    typing_ = kind;
+    backend_->WantTyping(kind);
+  }
+  // Backends: the mouse wheel turned by whole notches, positive towards the
+  // reader. Each notch turns the page as PgDn (towards) or PgUp does, but
+  // only while the viewer shows a page and no line is being read: a picture
+  // or the title ends its wait at any key, and the text screens read the
+  // page keys for a list of their own.
+  void TurnWheel(int notches);
 
   // --- Pages asked for from outside, beside the magazine
   // A viewer tells which page it shows; a host may name it (a browser's address).
@@ -318,6 +331,7 @@ class Platform {
   int readsOfThisState_ = kPollsPerButtonState;
   std::uint16_t rangeMinX_ = 0, rangeMaxX_ = 639, rangeMinY_ = 0, rangeMaxY_ = 479;
   std::optional<PageRequest> pageRequest_;
+  Typing typing_ = Typing::kNone;
 
   ConventionalMemory memory_;
   XmsDriver xms_;
@@ -331,6 +345,12 @@ class Platform {
   std::unique_ptr<sound::AudioSink> audio_;
   std::unique_ptr<ResidentDriver> resident_;
 };
+
+// A writer anywhere in the program tells the platform of the run what it
+// wrote for the reader (see Backend::Wrote). The file services belong to
+// the process, as DOS's did, so a writer need not hold the platform; with
+// none running (a tool) nobody is told.
+void TellWritten(const std::string& path);
 
 // The backend the settings ask for. Errors (an unreadable script) throw ProgramExit.
 std::unique_ptr<Backend> MakeBackend(const Settings& settings);

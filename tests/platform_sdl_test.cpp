@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,7 +27,9 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sound/sound_kit.h"
 #include "platform/window/window_geometry.h"
+#include "platform/window/window_input.h"
 #include "platform/window/window_settings.h"
+#include "platform/window/window_title.h"
 #include "tests/support/background.h"
 #include "tests/support/desktop.h"
 #include "tests/support/test_support.h"
@@ -155,6 +159,83 @@ TEST(Window, WindowPointsMapToScreenPixelsAndStopAtTheEdges) {
     EXPECT_EQ(p.y, c.want.y) << c.what;
     EXPECT_EQ(p.overPicture, c.want.overPicture) << c.what;
   }
+}
+
+// --- the window's keys, wheel and title
+
+TEST(WindowKeys, AltWithTheKeyThatTypesADigitSetsThatBookmarkOnAnyLayout) {
+  using platform::DigitLayout;
+  // What SDL reports: the digit row as the digits of its places on every
+  // layout, the other keys as the layout has them.
+  const DigitLayout us{};
+  DigitLayout hungarian{};
+  hungarian.digitsElsewhere = 1u << 0;  // the key left of 1 types 0
+  // Layouts as they type, for a source that does not straighten the row out.
+  const DigitLayout french{{U'&', U'é', U'"', U'\'', U'(', U'-', U'è', U'_', U'ç'}, 0};
+  const DigitLayout czech{{U'+', U'ě', U'š', U'č', U'ř', U'ž', U'ý', U'á', U'í'}, 0};
+  constexpr int kOffTheRow = 0;
+  constexpr char32_t kKeypad0 = 0x40000062;  // SDL's keycode of the keypad's 0
+  struct Case {
+    const char* what;
+    char32_t unshifted;
+    int rowPlace;
+    DigitLayout layout;
+    std::optional<int> digit;
+  };
+  const Case cases[] = {
+      {"US: the row's first key", U'1', 1, us, 1},
+      {"US: the row's tenth key", U'0', 10, us, 0},
+      {"US: the key left of 1", U'`', kOffTheRow, us, std::nullopt},
+      {"US: a letter", U'q', kOffTheRow, us, std::nullopt},
+      {"US: the keypad's 0", kKeypad0, kOffTheRow, us, std::nullopt},
+      {"Hungarian: the key left of 1, labelled 0", U'0', kOffTheRow, hungarian, 0},
+      {"Hungarian: the row's tenth key, labelled Ö", U'0', 10, hungarian, std::nullopt},
+      {"Hungarian: the row's ninth key", U'9', 9, hungarian, 9},
+      {"Hungarian as typed: the row's tenth key", U'ö', 10, hungarian, std::nullopt},
+      {"French: & is 1 with Shift", U'&', 1, french, 1},
+      {"French: à is 0 with Shift", U'à', 10, french, 0},
+      {"French: a letter off the row", U'a', kOffTheRow, french, std::nullopt},
+      {"Czech: the row types letters, its digits with Shift", U'ě', 2, czech, 2},
+      {"Czech: the row's tenth key", U'é', 10, czech, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::AltDigit(c.unshifted, c.rowPlace, c.layout), c.digit) << c.what;
+  }
+}
+
+TEST(WindowWheel, FineStepsAddUpToWholeNotchesAndATurnBackStartsAfresh) {
+  struct Case {
+    const char* what;
+    std::vector<double> steps;
+    std::vector<int> notches;
+  };
+  const Case cases[] = {
+      {"a wheel's notches", {1, 1, -1}, {1, 1, -1}},
+      {"quarters of a notch", {0.25, 0.25, 0.25, 0.25, 0.25}, {0, 0, 0, 1, 0}},
+      {"tenths, which do not add up exactly", std::vector<double>(10, 0.1), {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+      {"a turn back drops what was left", {0.6, -0.3, -0.3, -0.5}, {0, 0, 0, -1}},
+      {"several notches at once, and the rest", {2.5, 0.5}, {2, 1}},
+      {"nothing", {0, 0}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    platform::WheelNotches wheel;
+    std::vector<int> notches;
+    for (const double step : c.steps) notches.push_back(wheel.Add(step));
+    EXPECT_EQ(notches, c.notches) << c.what;
+  }
+}
+
+TEST(WindowTitle, SaysWhatWasWrittenAndTheWholeFolder) {
+  testing::ScratchFolder folder;
+  const std::string here = fs::current_path().string() + "/";
+  EXPECT_EQ(platform::WrittenTitle("/home/olvaso/magazin/VEZER.TXT"), "VEZER.TXT \u2192 /home/olvaso/magazin/");
+  EXPECT_EQ(platform::WrittenTitle("VEZER.TXT"), "VEZER.TXT \u2192 " + here);
+  EXPECT_EQ(platform::WrittenTitle("/home/olvaso/Képek/../Képek/velmorax-2026-01-02-03-04-05.png"),
+            "velmorax-2026-01-02-03-04-05.png \u2192 /home/olvaso/Képek/");
+  EXPECT_EQ(platform::NotWrittenTitle("Screenshot", "/home/olvaso/Képek", "Permission denied"),
+            "Screenshot \u2192 /home/olvaso/Képek/: cannot be written: Permission denied");
+  EXPECT_EQ(platform::NotWrittenTitle("Screenshot", ".", "Read-only file system"),
+            "Screenshot \u2192 " + here + ": cannot be written: Read-only file system");
 }
 
 using testing::Background;
@@ -298,6 +379,94 @@ TEST(Window, TheMagazineOpensInARealWindowAsItDrawsHeadless) {
   std::system((x + "xdotool mousemove --window " + window + " 150 300").c_str());
   waitFor(*moved, "the pointer moved in the window");
   // A request from outside ends the magazine as a confirmed exit does.
+  EXPECT_EQ(magazine->Stop(), 0);
+}
+
+// Until the window shows `expected`, for ten seconds at most: the pixels
+// that still differ.
+std::size_t DifferingFromTheWindow(const std::string& shell, const std::string& window, const Rgb& expected) {
+  std::size_t differing = 640 * 480;
+  testing::WaitUntil([&] {
+    std::system((shell + "xwd -silent -id " + window + " -out window.xwd 2>/dev/null").c_str());
+    const std::optional<Rgb> shot = ReadXwd("window.xwd");
+    differing = shot ? DifferingPixels(*shot, expected) : 640 * 480;
+    return differing == 0;
+  });
+  return differing;
+}
+
+// The title the window has now, without its line end.
+std::string TitleOf(const std::string& shell, const std::string& window) {
+  std::string title = Output(shell + "xdotool getwindowname " + window + " 2>/dev/null");
+  if (!title.empty() && title.back() == '\n') title.pop_back();
+  return title;
+}
+
+// The wheel turns the article's pages as PgDn and PgUp do; the title says
+// where F2 and F12 wrote, and then names the magazine again.
+TEST(Window, TheWheelTurnsPagesAndTheTitleSaysWhereFilesWent) {
+  if (!OnPath("xwd")) GTEST_SKIP() << "xwd is not installed";
+  testing::ScratchFolder folder;
+  for (const auto& file : fs::directory_iterator(VELMORAX_READER_ISSUE)) {
+    if (file.path().filename() != "VELMORAX.CFG") fs::copy(file.path(), folder.Path());
+  }
+  const fs::path pictures = folder.Path() / "pictures";
+  fs::create_directories(pictures);
+  // The pointer rests on the screen from the title on, so that the window's
+  // wheel reaches the magazine and both runs draw it in one place.
+  {
+    std::ofstream script("reference.txt");
+    script << "move 320 470\nshot title\nkey Space\nshot menu\nkey Enter\nshot first\nkey PgDn\nshot second\nkey "
+              "PgUp\nshot back\n";
+  }
+  const std::string headless =
+      "VELMORAX_VIDEO=headless VELMORAX_AUDIO=none VELMORAX_INPUT=reference.txt VELMORAX_SHOTS=. '" +
+      std::string(VELMORAX_READER) + "' nosound >/dev/null 2>&1";
+  ASSERT_EQ(WEXITSTATUS(std::system(headless.c_str())), 250);
+  fs::remove("VELMORAX.CFG");
+  const std::optional<Rgb> title = ShotColours("title.png"), menu = ShotColours("menu.png");
+  const std::optional<Rgb> first = ShotColours("first.png"), second = ShotColours("second.png");
+  const std::optional<Rgb> back = ShotColours("back.png");  // PgUp selects the page's last link
+  ASSERT_TRUE(title && menu && first && second && back);
+  ASSERT_NE(DifferingPixels(*first, *second), 0u) << "the first article has one page";
+
+  const testing::Desktop desktop(folder.Path(), false);
+  if (!desktop.Missing().empty()) GTEST_SKIP() << desktop.Missing();
+  const std::string x = desktop.Shell();
+  const auto magazine =
+      StartInAWindow(desktop, folder.Path(), {"nosound"},
+                     {"VELMORAX_AUDIO=none", "VELMORAX_SCALE=1", "XDG_CONFIG_HOME=" + folder.Path().string(),
+                      "XDG_PICTURES_DIR=" + pictures.string()});
+  const std::string window = MagazineWindow(desktop, *magazine);
+  ASSERT_FALSE(window.empty()) << "no window appeared";
+  std::system((x + "xdotool windowfocus " + window + " 2>/dev/null").c_str());
+  std::system((x + "xdotool mousemove --window " + window + " 320 470").c_str());
+  ASSERT_EQ(DifferingFromTheWindow(x, window, *title), 0u) << "the title";
+  std::system((x + "xdotool key space").c_str());
+  ASSERT_EQ(DifferingFromTheWindow(x, window, *menu), 0u) << "the menu";
+  std::system((x + "xdotool key Return").c_str());
+  ASSERT_EQ(DifferingFromTheWindow(x, window, *first), 0u) << "the article's first page";
+  std::system((x + "xdotool click 5").c_str());
+  EXPECT_EQ(DifferingFromTheWindow(x, window, *second), 0u) << "the wheel turned towards the reader";
+  std::system((x + "xdotool click 4").c_str());
+  EXPECT_EQ(DifferingFromTheWindow(x, window, *back), 0u) << "the wheel turned away from the reader";
+
+  EXPECT_EQ(TitleOf(x, window), "Velmorax");
+  std::system((x + "xdotool key F2").c_str());
+  std::string said;
+  ASSERT_TRUE(testing::WaitUntil([&] { return (said = TitleOf(x, window)) != "Velmorax"; })) << "F2 said nothing";
+  const std::string arrow = " \u2192 ";
+  const std::size_t at = said.find(arrow);
+  ASSERT_NE(at, std::string::npos) << said;
+  EXPECT_TRUE(fs::is_regular_file(said.substr(0, at))) << said;
+  EXPECT_EQ(said.substr(at), arrow + fs::current_path().string() + "/");
+  EXPECT_TRUE(testing::WaitUntil([&] { return TitleOf(x, window) == "Velmorax"; })) << "the title stayed: " << said;
+
+  std::system((x + "xdotool key F12").c_str());
+  ASSERT_TRUE(testing::WaitUntil([&] { return (said = TitleOf(x, window)) != "Velmorax"; })) << "F12 said nothing";
+  EXPECT_TRUE(said.starts_with("velmorax-")) << said;
+  EXPECT_TRUE(said.ends_with(".png" + arrow + pictures.string() + "/")) << said;
+  EXPECT_TRUE(fs::exists(pictures / said.substr(0, said.find(arrow)))) << said;
   EXPECT_EQ(magazine->Stop(), 0);
 }
 
@@ -489,6 +658,93 @@ TEST_F(DesktopRun, TheWindowOpensWhereItWasLeftAndStaysReadable) {
   }
   for (const auto& place : places) {
     EXPECT_EQ(place, places.front()) << "the window moved between starts";
+  }
+}
+
+// The window's inside as the X server has it, and the frame's extents
+// (left, right, top, bottom) that the window manager gives it.
+struct Framed {
+  int x = 0, y = 0, w = 0, h = 0;
+  std::array<int, 4> frame{};
+  bool Within(int width, int height) const {
+    return frame[2] > 0 && x - frame[0] >= 0 && y - frame[2] >= 0 && x + w + frame[1] <= width &&
+           y + h + frame[3] <= height;
+  }
+};
+Framed FramedWindow(const Desktop& desktop, const std::string& window) {
+  Framed f;
+  const std::string info = Output(desktop.Shell() + "xwininfo -id " + window + " 2>/dev/null");
+  const auto value = [&](const char* label) {
+    const std::size_t at = info.find(label);
+    return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + std::strlen(label));
+  };
+  f.x = value("Absolute upper-left X:");
+  f.y = value("Absolute upper-left Y:");
+  f.w = value("Width:");
+  f.h = value("Height:");
+  const std::string extents = Output(desktop.Shell() + "xprop -id " + window + " _NET_FRAME_EXTENTS 2>/dev/null");
+  const std::size_t equals = extents.find('=');
+  if (equals != std::string::npos) {
+    std::sscanf(extents.c_str() + equals + 1, "%d, %d, %d, %d", &f.frame[0], &f.frame[1], &f.frame[2], &f.frame[3]);
+  }
+  return f;
+}
+
+// On a display of 1024 x 768 the window opens within it, title bar and
+// all: a remembered size larger than the display at the largest 4:3 size
+// that fits, which the file keeps as it was; a damaged size as none; a
+// scaled size that does not fit made to, and not kept; a remembered place
+// where only the inside fits moved whole onto the display once framed.
+TEST_F(DesktopRun, AWindowLargerThanTheDisplayOpensWithinIt) {
+  Desktop desktop(folder.Path(), true);
+  if (!desktop.Missing().empty()) GTEST_SKIP() << desktop.Missing();
+  CopyIssue();
+  const fs::path settings = folder.Path() / "velmorax" / "window.cfg";
+  struct Case {
+    const char* what;
+    std::string remembered;
+    std::vector<std::string> environment;
+    int width, height;
+    std::string kept;  // of the file, after the run
+  };
+  const Case cases[] = {
+      {"remembered at 2560 x 1920 above and left of the display",
+       "x=-319\ny=-400\nwidth=2560\nheight=1920\n",
+       {},
+       936,
+       702,
+       "width=2560\nheight=1920\n"},
+      {"a damaged size", "width=20000\nheight=1920\n", {}, 640, 480, "width=640\nheight=480\n"},
+      {"VELMORAX_SCALE asks for more",
+       "width=800\nheight=600\n",
+       {"VELMORAX_SCALE=3"},
+       936,
+       702,
+       "width=800\nheight=600\n"},
+      {"the bottom edge left on the display's",
+       "x=0\ny=288\nwidth=640\nheight=480\n",
+       {},
+       640,
+       480,
+       "width=640\nheight=480\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::WriteText(settings, c.remembered);
+    std::vector<std::string> environment = c.environment;
+    environment.push_back("VELMORAX_AUDIO=none");
+    auto reader = Start(desktop, environment);
+    const std::string window = MagazineWindow(desktop, *reader);
+    ASSERT_FALSE(window.empty()) << (reader->Running() ? "no window appeared" : "the reader ended at the start");
+    // Framed, and placed by its frame, soon after it opens.
+    Framed f;
+    WaitUntil([&] { return (f = FramedWindow(desktop, window)).Within(1024, 768); });
+    EXPECT_TRUE(f.Within(1024, 768)) << "the frame at " << f.x - f.frame[0] << "," << f.y - f.frame[2] << ", "
+                                     << f.w + f.frame[0] + f.frame[1] << " x " << f.h + f.frame[2] + f.frame[3];
+    EXPECT_EQ(f.w, c.width);
+    EXPECT_EQ(f.h, c.height);
+    EXPECT_EQ(reader->Stop(), 0) << testing::ReadText("errors.txt");
+    EXPECT_NE(testing::ReadText(settings).find(c.kept), std::string::npos) << testing::ReadText(settings);
   }
 }
 

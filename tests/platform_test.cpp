@@ -871,6 +871,10 @@ TEST(WindowSettings, TheFileAsWrittenAndAsFoundDamaged) {
       {"empty", "", {}},
       {"not a number", "x=10\ny=ten\nwidth=800\nheight=600\n", {}},
       {"a size too small", "width=10\nheight=600\n", {}},
+      {"the largest size a file may hold",
+       "width=16384\nheight=12288\n",
+       {std::nullopt, platform::WindowSize{16384, 12288}, false}},
+      {"a size past any display (which no window system makes)", "x=0\ny=0\nwidth=20000\nheight=1500\n", {}},
       {"full screen neither 0 nor 1", "fullscreen=2\n", {}},
       {"a line without =", "x=10\ny=10\ngarbage\n", {}},
       {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), {}},
@@ -926,6 +930,7 @@ TEST(WindowSettings, WhereTheWindowOpens) {
   using platform::WindowSize;
   const std::vector<WindowRect> twoDisplays = {{0, 0, 1920, 1080}, {1920, 0, 2560, 1440}};
   const std::vector<WindowRect> laptopOnly = {{0, 0, 1920, 1080}};
+  const std::vector<WindowRect> smallLaptop = {{0, 0, 1280, 800}};
   const WindowSize fitted{1280, 960};
   struct Case {
     const char* what;
@@ -935,23 +940,30 @@ TEST(WindowSettings, WhereTheWindowOpens) {
     WindowSize size;
     std::optional<WindowPosition> position;
     bool fullScreen;
+    std::size_t display = 0;
   };
+  // The largest 4:3 sizes that fit with a frame: 1248 x 736 and 1888 x 1016
+  // of room on the laptops, 2528 x 1376 on the large display.
+  const WindowSize fitsSmallLaptop{980, 735}, fitsLaptop{1352, 1014}, fitsLarge{1832, 1374};
   const Case cases[] = {
       {"nothing remembered", {}, 0, twoDisplays, fitted, std::nullopt, false},
-      {"on the second display",
+      {"nothing remembered on a small laptop", {}, 0, smallLaptop, {640, 480}, std::nullopt, false},
+      {"on the second display, made to fit it with its title bar",
        {WindowPosition{2000, 0}, WindowSize{1920, 1440}, true},
        0,
        twoDisplays,
-       {1920, 1440},
+       fitsLarge,
        WindowPosition{2000, 0},
-       true},
-      {"past the bottom of the second display",
+       true,
+       1},
+      {"past the bottom of the second display: centred there",
        {WindowPosition{2000, 100}, WindowSize{1920, 1440}, false},
        0,
        twoDisplays,
-       {1920, 1440},
+       fitsLarge,
        std::nullopt,
-       false},
+       false,
+       1},
       {"a size below one screen is raised",
        {WindowPosition{10, 10}, WindowSize{320, 200}, false},
        0,
@@ -959,11 +971,53 @@ TEST(WindowSettings, WhereTheWindowOpens) {
        {640, 480},
        WindowPosition{10, 10},
        false},
-      {"the second display is gone",
+      {"the second display is gone: fitted to the primary one",
        {WindowPosition{2000, 100}, WindowSize{1920, 1440}, false},
        0,
        laptopOnly,
-       {1920, 1440},
+       fitsLaptop,
+       std::nullopt,
+       false},
+      {"larger than the laptop it was left on, which keeps it",
+       {WindowPosition{100, 50}, WindowSize{2560, 1920}, false},
+       0,
+       twoDisplays,
+       fitsLaptop,
+       WindowPosition{100, 50},
+       false},
+      {"larger than a small laptop, wherever it was",
+       {WindowPosition{-319, -400}, WindowSize{2560, 1920}, false},
+       0,
+       smallLaptop,
+       fitsSmallLaptop,
+       std::nullopt,
+       false},
+      {"not 4:3 and too wide",
+       {std::nullopt, WindowSize{2000, 600}, false},
+       0,
+       smallLaptop,
+       fitsSmallLaptop,
+       std::nullopt,
+       false},
+      {"the largest size a file holds",
+       {std::nullopt, WindowSize{16384, 12288}, false},
+       0,
+       laptopOnly,
+       fitsLaptop,
+       std::nullopt,
+       false},
+      {"exactly filling the room",
+       {std::nullopt, WindowSize{1248, 736}, false},
+       0,
+       smallLaptop,
+       {1248, 736},
+       std::nullopt,
+       false},
+      {"a display smaller than one screen still gets one",
+       {std::nullopt, WindowSize{800, 600}, false},
+       0,
+       {{0, 0, 640, 480}},
+       {640, 480},
        std::nullopt,
        false},
       {"hanging a little off the left edge",
@@ -994,6 +1048,13 @@ TEST(WindowSettings, WhereTheWindowOpens) {
        {1280, 960},
        WindowPosition{10, 10},
        false},
+      {"VELMORAX_SCALE asks for more than the display has",
+       {WindowPosition{10, 10}, WindowSize{800, 600}, false},
+       3,
+       laptopOnly,
+       fitsLaptop,
+       WindowPosition{10, 10},
+       false},
       {"no displays reported",
        {WindowPosition{10, 10}, WindowSize{640, 480}, false},
        0,
@@ -1004,10 +1065,71 @@ TEST(WindowSettings, WhereTheWindowOpens) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const platform::WindowPlacement place = platform::PlaceWindow(c.remembered, c.scale, fitted, c.displays);
+    const platform::WindowPlacement place = platform::PlaceWindow(c.remembered, c.scale, c.displays);
     EXPECT_EQ(place.size, c.size);
     EXPECT_EQ(place.position, c.position);
     EXPECT_EQ(place.fullScreen, c.fullScreen);
+    EXPECT_EQ(place.display, c.display);
+    EXPECT_EQ(place.sizeAsked, c.scale > 0);
+    // A size made to fit keeps the screen's shape.
+    if (place.size != c.remembered.size && place.size.w > 640) {
+      EXPECT_EQ(place.size.w * 3, place.size.h * 4);
+    }
+  }
+}
+
+// What window.cfg keeps when the window closes: a size the reader did not
+// choose leaves the one remembered.
+TEST(WindowSettings, WhatTheFileKeeps) {
+  using platform::WindowPosition;
+  using platform::WindowSettings;
+  using platform::WindowSize;
+  const std::vector<platform::WindowRect> laptop = {{0, 0, 1920, 1080}};
+  const WindowSettings big{WindowPosition{100, 50}, WindowSize{2560, 1920}, false};
+  const WindowSettings usual{WindowPosition{100, 50}, WindowSize{800, 600}, false};
+  struct Case {
+    const char* what;
+    WindowSettings remembered;
+    int scale;
+    WindowSettings left;  // the window as it was left
+    std::optional<WindowSize> kept;
+  };
+  const Case cases[] = {
+      {"resized by the reader", usual, 0, {WindowPosition{5, 5}, WindowSize{1024, 768}, false}, WindowSize{1024, 768}},
+      {"left as it opened", usual, 0, {WindowPosition{5, 5}, WindowSize{800, 600}, true}, WindowSize{800, 600}},
+      {"VELMORAX_SCALE, not resized",
+       usual,
+       1,
+       {WindowPosition{5, 5}, WindowSize{640, 480}, false},
+       WindowSize{800, 600}},
+      {"VELMORAX_SCALE, then resized",
+       usual,
+       1,
+       {WindowPosition{5, 5}, WindowSize{700, 525}, false},
+       WindowSize{700, 525}},
+      {"VELMORAX_SCALE with nothing remembered",
+       {},
+       2,
+       {WindowPosition{5, 5}, WindowSize{1280, 960}, false},
+       std::nullopt},
+      {"made to fit a smaller display, not resized",
+       big,
+       0,
+       {WindowPosition{5, 5}, WindowSize{1352, 1014}, false},
+       WindowSize{2560, 1920}},
+      {"a fresh start keeps the fitted size",
+       {},
+       0,
+       {WindowPosition{5, 5}, WindowSize{1280, 960}, false},
+       WindowSize{1280, 960}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const platform::WindowPlacement opened = platform::PlaceWindow(c.remembered, c.scale, laptop);
+    const WindowSettings kept = platform::SettingsToKeep(c.remembered, opened, c.left);
+    EXPECT_EQ(kept.size, c.kept);
+    EXPECT_EQ(kept.position, c.left.position);
+    EXPECT_EQ(kept.fullScreen, c.left.fullScreen);
   }
 }
 

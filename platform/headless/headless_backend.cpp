@@ -53,6 +53,7 @@ void HeadlessBackend::Apply(Platform& pc, const ScriptLine& line) {
     }
     void operator()(const ScriptClose&) { pc.RequestClose(); }
     void operator()(const ScriptOpen& e) { pc.RequestPage({e.name, e.page}, true); }
+    void operator()(const ScriptWheel& e) { pc.TurnWheel(e.notches); }
   };
   std::visit(Visitor{*this, pc}, line.event);
 }

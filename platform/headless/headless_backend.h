@@ -29,12 +29,15 @@ class HeadlessBackend : public Backend {
   void PageShown(const std::string& name, std::uint16_t page) override {
     pagesShown_.push_back(name + ":" + std::to_string(page));
   }
+  void Wrote(const std::string& path) override { filesWritten_.push_back(path); }
 
   // Tests: how far the script has been played, and the errors shown.
   std::size_t EventsLeft() const { return script_.size() - next_; }
   const std::vector<std::string>& ErrorsShown() const { return errorsShown_; }
   // Each page a viewer showed, NAME.TXT:page, in order.
   const std::vector<std::string>& PagesShown() const { return pagesShown_; }
+  // Each file the program said it wrote for the reader, by its absolute path, in order.
+  const std::vector<std::string>& FilesWritten() const { return filesWritten_; }
 
  private:
   void Apply(Platform& pc, const ScriptLine& line);
@@ -50,6 +53,7 @@ class HeadlessBackend : public Backend {
   std::uint64_t clockMs_ = 0;
   std::vector<std::string> errorsShown_;
   std::vector<std::string> pagesShown_;
+  std::vector<std::string> filesWritten_;
 };
 
 // Writes NAME.png, and in text mode NAME.txt, into the directory.

@@ -84,6 +84,9 @@ std::vector<ScriptLine> ParseScript(std::string_view text) {
       const std::uint16_t mask = ButtonMask(rest, lineNumber);
       add(ScriptButton{mask, true});
       add(ScriptButton{mask, false});
+    } else if (command == "wheel") {
+      if (rest != "up" && rest != "down") throw ScriptError{lineNumber, "wheel needs up or down"};
+      add(ScriptWheel{rest == "down" ? 1 : -1});
     } else if (command == "wait") {
       add(ScriptWait{static_cast<std::uint32_t>(Number(rest, lineNumber))});
     } else if (command == "shot") {

@@ -37,13 +37,17 @@ struct ScriptOpen {
   std::string name;
   std::uint16_t page = 1;
 };
+// One notch of the mouse wheel, positive towards the reader (down).
+struct ScriptWheel {
+  int notches;
+};
 // The keys a desktop gives the window rather than the magazine: F12 saves
 // the screen into the pictures folder, Ctrl+C copies to the clipboard.
 struct ScriptScreenshot {};
 struct ScriptCopy {};
 
 using ScriptEvent = std::variant<ScriptKey, ScriptMove, ScriptButton, ScriptWait, ScriptShot, ScriptClose,
-                                 ScriptScreenshot, ScriptCopy, ScriptOpen>;
+                                 ScriptScreenshot, ScriptCopy, ScriptOpen, ScriptWheel>;
 
 struct ScriptLine {
   int line = 0;

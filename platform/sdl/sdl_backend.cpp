@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -12,12 +13,16 @@
 #include "common/code_page.h"
 #include "common/program_exit.h"
 #include "platform/diagnostic.h"
+#include "platform/dos_file.h"
 #include "platform/frame.h"
 #include "platform/screenshot.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/whole_file.h"
 #include "platform/window/sharp_scaler.h"
 #include "platform/window/window_geometry.h"
+#include "platform/window/window_input.h"
 #include "platform/window/window_settings.h"
+#include "platform/window/window_title.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web/canvas.h"
 #include "platform/web/keeper.h"
@@ -27,6 +32,8 @@
 
 namespace vmx::platform {
 namespace {
+
+namespace fs = std::filesystem;
 
 // The longest an idle poll sleeps. An event, a frame falling due and the
 // text screen's blinking end the wait sooner; the program itself never
@@ -39,6 +46,8 @@ constexpr std::uint32_t kIdleWaitMs = 500;
 constexpr std::uint32_t kIdleWaitMs = 40;
 #endif
 constexpr int kFallbackRefreshHz = 60;
+// Longer than any window manager takes to frame a new window.
+constexpr std::uint64_t kFramingMs = 3000;
 
 #ifdef __EMSCRIPTEN__
 // The page gives the canvas as many pixels as its box covers on the
@@ -103,21 +112,21 @@ class SdlBackend : public Backend {
 #endif
     // The window opens as the reader left it, where that is still on a display.
     settingsPath_ = WindowSettingsPath(ProcessEnvironment);
-    const WindowSettings remembered = settingsPath_ ? ReadWindowSettings(*settingsPath_) : WindowSettings{};
-    const WindowPlacement place = PlaceWindow(remembered, settings.scale, FittedSize(), UsableAreas());
-    const int x = place.position ? place.position->x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
-    const int y = place.position ? place.position->y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
-    window_ = SDL_CreateWindow("Velmorax", x, y, place.size.w, place.size.h, kWindowFlags);
+    remembered_ = settingsPath_ ? ReadWindowSettings(*settingsPath_) : WindowSettings{};
+    placement_ = PlaceWindow(remembered_, settings.scale, UsableAreas());
+    const WindowPlacement& place = placement_;
+    const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(static_cast<int>(place.display)));
+    const int x = place.position ? place.position->x : centred;
+    const int y = place.position ? place.position->y : centred;
+    window_ = SDL_CreateWindow(kWindowTitle, x, y, place.size.w, place.size.h, kWindowFlags);
     if (window_ == nullptr) throw ProgramExit{kExitNoWindow, std::string("cannot open a window: ") + SDL_GetError()};
     // Below one screen's worth the font can no longer be read.
     SDL_SetWindowMinimumSize(window_, kSmallestWindow.w, kSmallestWindow.h);
-    if (place.position && !WhollyOnADisplay(FrameRect(), UsableAreas())) {
-      SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    }
+    start_ = std::chrono::steady_clock::now();
+    SettleFrame();
     RememberWindowed();
     if (place.fullScreen) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_StartTextInput();
-    start_ = std::chrono::steady_clock::now();
     ReadRefreshRate();
 #ifdef __EMSCRIPTEN__
     // Last: SDL gives the canvas its window's size whenever it sizes the window.
@@ -137,6 +146,9 @@ class SdlBackend : public Backend {
 
   void Poll(Platform& pc, bool found) override {
     FollowProgramMouse(pc);
+#ifndef __EMSCRIPTEN__
+    RestoreTitleIfDue();
+#endif
     const bool arrived = PumpEvents(pc);
     PresentIfDue(pc);
     if (arrived) {
@@ -160,6 +172,9 @@ class SdlBackend : public Backend {
       SDL_Delay(static_cast<Uint32>(std::min<std::uint64_t>(until - NowMs(), 5)));
       PresentIfDue(pc);
     }
+#ifndef __EMSCRIPTEN__
+    RestoreTitleIfDue();
+#endif
   }
 
   std::uint64_t NowMs() const override {
@@ -176,6 +191,9 @@ class SdlBackend : public Backend {
 #ifdef __EMSCRIPTEN__
   void WantTyping(Typing kind) override { web::AskForKeyboard(static_cast<int>(kind)); }
   void PageShown(const std::string& name, std::uint16_t page) override { web::TellPageShown(name, page); }
+#else
+  // A page offers what it wrote as a download; a desktop window says where it went.
+  void Wrote(const std::string& path) override { SayInTitle(WrittenTitle(path)); }
 #endif
 
   void ShowError(Platform& pc, const std::string& text) override {
@@ -201,6 +219,7 @@ class SdlBackend : public Backend {
           pc.RequestClose();
           break;
         case SDL_KEYDOWN:
+          framing_ = false;  // the reader has the window now
           KeyDown(pc, e.key.keysym, e.key.repeat != 0);
           break;
         case SDL_TEXTINPUT:
@@ -210,15 +229,24 @@ class SdlBackend : public Backend {
         case SDL_MOUSEMOTION:
           if (e.motion.which != SDL_TOUCH_MOUSEID) MoveTo(pc, e.motion.x, e.motion.y);
           break;
+#ifndef __EMSCRIPTEN__
+        // A page scrolls in a browser as the page's own wheel has it.
+        case SDL_MOUSEWHEEL:
+          // SDL counts away from the reader; only the vertical wheel turns pages.
+          if (e.wheel.which != SDL_TOUCH_MOUSEID) pc.TurnWheel(-wheel_.Add(e.wheel.preciseY));
+          break;
+#endif
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
           // A touch screen's taps are the page's to read (a drag there
           // pans or turns pages); SDL's mouse made of them would click twice.
           if (e.button.which == SDL_TOUCH_MOUSEID) break;
+          framing_ = false;
           MoveTo(pc, e.button.x, e.button.y);
           SetButton(pc, e.button.button, e.type == SDL_MOUSEBUTTONDOWN);
           break;
         case SDL_WINDOWEVENT:
+          SettleFrame();
           if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED) {
             ReadRefreshRate();
           }
@@ -298,7 +326,7 @@ class SdlBackend : public Backend {
     }
     // The desktop's own keys: neither reaches the keyboard buffer.
     if (k.scancode == kScreenshotKey) {
-      if (!repeated) TakeScreenshot(pc, shownPhase_);
+      if (!repeated) Screenshot(pc);
       return;
     }
     if (IsCopyKey(k)) {
@@ -308,6 +336,47 @@ class SdlBackend : public Backend {
     }
     if (auto key = BiosKeyFor(k)) pc.PressKey(*key);
   }
+
+#ifdef __EMSCRIPTEN__
+  // The page offers the picture as a download.
+  void Screenshot(const Platform& pc) const { TakeScreenshot(pc, shownPhase_); }
+#else
+  void Screenshot(const Platform& pc) {
+    const fs::path folder = PicturesFolder(ProcessEnvironment).value_or(fs::path("."));
+    if (const auto picture = WriteScreenshot(pc, folder, std::time(nullptr), shownPhase_)) {
+      SayInTitle(WrittenTitle(*picture));
+    } else {
+      SayInTitle(NotWrittenTitle("Screenshot", folder, WhyNotWritten(folder)));
+    }
+  }
+
+  // The screenshot's writer has said what failed on standard error, which a
+  // reader at a desktop does not see; the folder is asked again with a file
+  // of this process's own, which goes again at once.
+  static std::string WhyNotWritten(const fs::path& folder) {
+    try {
+      WholeFile probe((folder / ".velmorax-probe").string());
+      const std::uint8_t byte = 0;
+      probe.Write({&byte, 1});
+    } catch (const ProgramExit& e) {
+      return FileErrorText(e.code);
+    }
+    return "the write failed";
+  }
+
+  // For a few seconds, unless the window fills the screen, where no title shows.
+  void SayInTitle(const std::string& text) {
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0) return;
+    SDL_SetWindowTitle(window_, text.c_str());
+    titleUntilMs_ = NowMs() + kTitleMessageMs;
+  }
+
+  void RestoreTitleIfDue() {
+    if (!titleUntilMs_ || NowMs() < *titleUntilMs_) return;
+    SDL_SetWindowTitle(window_, kWindowTitle);
+    titleUntilMs_.reset();
+  }
+#endif
 
   // A copy of nothing (a picture on the screen) leaves the clipboard as it was.
   static void CopyToClipboard(Platform& pc) {
@@ -376,20 +445,15 @@ class SdlBackend : public Backend {
 
   // --- the window's place, kept for the next start
 
-  // The largest whole multiple of 640 x 480 that fits the first display.
-  static WindowSize FittedSize() {
-    SDL_Rect usable{0, 0, 1280, 960};
-    SDL_GetDisplayUsableBounds(0, &usable);
-    const int scale = std::max(1, std::min((usable.w - 32) / kAreaWidth, (usable.h - 64) / kAreaHeight));
-    return {kAreaWidth * scale, kAreaHeight * scale};
-  }
-
-  // Where windows may go: each display without its panels and docks.
+  // Where windows may go: each display without its panels and docks, in
+  // SDL's order of displays (the primary one first), its whole bounds when
+  // SDL cannot tell the usable part.
   static std::vector<WindowRect> UsableAreas() {
     std::vector<WindowRect> areas;
     for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
       SDL_Rect bounds{};
-      if (SDL_GetDisplayUsableBounds(i, &bounds) == 0) areas.push_back({bounds.x, bounds.y, bounds.w, bounds.h});
+      if (SDL_GetDisplayUsableBounds(i, &bounds) != 0 && SDL_GetDisplayBounds(i, &bounds) != 0) bounds = {};
+      areas.push_back({bounds.x, bounds.y, bounds.w, bounds.h});
     }
     return areas;
   }
@@ -404,6 +468,34 @@ class SdlBackend : public Backend {
     SDL_GetWindowSize(window_, &w, &h);
     if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
     return {x - left, y - top, w + left + right, h + top + bottom};
+  }
+
+  // A window is placed before its frame is known: a remembered place that
+  // the frame takes off the display, or a window centred without room for
+  // its title bar, is centred again as a whole once the window manager has
+  // framed it. On X11 that is a moment after the window opens, and the
+  // events of the window until then may still carry the place asked for,
+  // so each one looks again, for a short while, until the window is moved
+  // or the reader takes it over. Without a window manager there is no frame.
+  void SettleFrame() {
+    if (!framing_) return;
+    if (NowMs() > kFramingMs) {
+      framing_ = false;
+      return;
+    }
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)) != 0 ||
+        SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0) {
+      return;
+    }
+    const std::vector<WindowRect> usable = UsableAreas();
+    const WindowRect frame = FrameRect();
+    if (placement_.display >= usable.size() || WhollyOnADisplay(frame, usable)) return;
+    framing_ = false;
+    const WindowPosition corner = CentredFrame(frame, usable[placement_.display]);
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_SetWindowPosition(window_, x + corner.x - frame.x, y + corner.y - frame.y);
   }
 
   // The size hint is only advice: a window manager may still grant a
@@ -433,7 +525,8 @@ class SdlBackend : public Backend {
     try {
       RememberWindowed();
       const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-      WriteWindowSettings(*settingsPath_, {windowedPosition_, windowedSize_, full});
+      WriteWindowSettings(*settingsPath_,
+                          SettingsToKeep(remembered_, placement_, {windowedPosition_, windowedSize_, full}));
     } catch (const std::exception& e) {
       Diagnose(std::string("the window's place cannot be kept: ") + e.what());
     }
@@ -462,6 +555,7 @@ class SdlBackend : public Backend {
     KeepNow();
     if (until > now) web::SleepUntilInput(static_cast<std::uint32_t>(until - now));
 #else
+    if (titleUntilMs_) until = std::min(until, std::max(now, *titleUntilMs_));
     if (until > now) SDL_WaitEventTimeout(nullptr, static_cast<int>(until - now));
 #endif
     quietPolls_ = 0;
@@ -592,6 +686,9 @@ class SdlBackend : public Backend {
   ScaleMode scaleMode_;
   SDL_Window* window_ = nullptr;
   std::optional<std::filesystem::path> settingsPath_;
+  WindowSettings remembered_;
+  WindowPlacement placement_;
+  bool framing_ = true;  // until the window stands whole where its frame puts it
   std::optional<WindowPosition> windowedPosition_;
   std::optional<WindowSize> windowedSize_;
   SDL_Surface* canvas_ = nullptr;
@@ -611,6 +708,9 @@ class SdlBackend : public Backend {
   MouseStatus reportedMouse_;
 #ifdef __EMSCRIPTEN__
   bool copySourceSet_ = false;
+#else
+  WheelNotches wheel_;
+  std::optional<std::uint64_t> titleUntilMs_;  // when the title says "Velmorax" again
 #endif
 };
 

@@ -4,9 +4,12 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "platform/keys.h"
+#include "platform/window/window_input.h"
 
 namespace vmx::platform {
 
@@ -62,14 +65,35 @@ inline constexpr SdlKey kKeypadKeys[] = {
     {SDL_SCANCODE_KP_0, ExtendedKey(scan::kInsert)}, {SDL_SCANCODE_KP_PERIOD, ExtendedKey(scan::kDelete)},
 };
 
-// The digit row with the left Alt held. The right Alt is AltGr on a
+// What the reader's layout types on the keys without Shift, as SDL has it now
+// (the reader may switch layouts while the magazine runs).
+inline DigitLayout CurrentDigitLayout() {
+  DigitLayout layout;
+  for (int i = 0; i < 9; ++i) {
+    layout.row[static_cast<std::size_t>(i)] =
+        static_cast<char32_t>(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(SDL_SCANCODE_1 + i)));
+  }
+  for (int sc = SDL_SCANCODE_UNKNOWN; sc < SDL_NUM_SCANCODES; ++sc) {
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) continue;
+    if (const auto digit = DigitOf(static_cast<char32_t>(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sc))))) {
+      layout.digitsElsewhere = static_cast<std::uint16_t>(layout.digitsElsewhere | 1u << *digit);
+    }
+  }
+  return layout;
+}
+
+// Alt with a key that types a digit on the reader's layout sets that
+// bookmark (see AltDigit). Only the left Alt: the right one is AltGr on a
 // Hungarian keyboard, where it types characters instead.
 inline std::optional<BiosKey> BiosKeyFor(const SDL_Keysym& k) {
   const bool alt = (k.mod & KMOD_ALT) != 0;
   const bool ctrl = (k.mod & KMOD_CTRL) != 0;
-  if ((k.mod & KMOD_LALT) != 0 && k.scancode >= SDL_SCANCODE_1 && k.scancode <= SDL_SCANCODE_0) {
-    const int digit = (k.scancode - SDL_SCANCODE_1 + 1) % 10;  // SDL's digit row ends with 0
-    return AltDigitKey(digit);
+  if ((k.mod & KMOD_LALT) != 0) {
+    const bool onRow = k.scancode >= SDL_SCANCODE_1 && k.scancode <= SDL_SCANCODE_0;
+    const int place = onRow ? k.scancode - SDL_SCANCODE_1 + 1 : 0;  // SDL's digit row ends with 0
+    if (const auto digit = AltDigit(static_cast<char32_t>(k.sym), place, CurrentDigitLayout())) {
+      return AltDigitKey(*digit);
+    }
   }
   if (alt || ctrl) return std::nullopt;  // Alt+Enter, Ctrl+C, Ctrl+Break and the like belong to the window
   for (const SdlKey& m : kSdlKeys) {

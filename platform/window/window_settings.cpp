@@ -20,8 +20,10 @@ namespace {
 
 // Far enough for any arrangement of displays, near enough to be a real one.
 constexpr int kFarthest = 1'000'000;
-// Sizes a file may hold (a smaller one is raised when the window opens), and more than any display has.
-constexpr int kNarrowest = 160, kLowest = 120, kLargest = 65'536;
+// Sizes a file may hold: a smaller one is raised when the window opens, and
+// a larger one is more than any display shows (and more than a window
+// system makes), so the file is damaged.
+constexpr int kNarrowest = 160, kLowest = 120, kLargest = 16'384;
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -145,21 +147,70 @@ bool WhollyOnADisplay(const WindowRect& window, std::span<const WindowRect> usab
   });
 }
 
-WindowPlacement PlaceWindow(const WindowSettings& remembered, int scale, WindowSize fitted,
-                            std::span<const WindowRect> usable) {
-  WindowPlacement placement;
-  if (scale > 0) {
-    placement.size = {640 * scale, 480 * scale};
-  } else {
-    placement.size = remembered.size.value_or(fitted);
+WindowPosition CentredFrame(const WindowRect& frame, const WindowRect& usable) {
+  return {usable.x + std::max(0, (usable.w - frame.w) / 2), usable.y + std::max(0, (usable.h - frame.h) / 2)};
+}
+
+std::size_t DisplayFor(const std::optional<WindowPosition>& position, std::span<const WindowRect> usable) {
+  if (!position) return 0;
+  for (std::size_t i = 0; i < usable.size(); ++i) {
+    const WindowRect& d = usable[i];
+    if (position->x >= d.x && position->y >= d.y && std::int64_t{position->x} < std::int64_t{d.x} + d.w &&
+        std::int64_t{position->y} < std::int64_t{d.y} + d.h) {
+      return i;
+    }
   }
-  placement.size = {std::max(placement.size.w, kSmallestWindow.w), std::max(placement.size.h, kSmallestWindow.h)};
+  return 0;
+}
+
+WindowSize FittedSize(const WindowRect& usable) {
+  const int scale = std::max(1, std::min((usable.w - kFrameAllowance.w) / kSmallestWindow.w,
+                                         (usable.h - kFrameAllowance.h) / kSmallestWindow.h));
+  return {kSmallestWindow.w * scale, kSmallestWindow.h * scale};
+}
+
+WindowSize FitOnDisplay(WindowSize size, const WindowRect& usable) {
+  size = {std::max(size.w, kSmallestWindow.w), std::max(size.h, kSmallestWindow.h)};
+  const int roomW = usable.w - kFrameAllowance.w, roomH = usable.h - kFrameAllowance.h;
+  if (size.w <= roomW && size.h <= roomH) return size;
+  // Steps of 4 x 3, so that the screen fills the window exactly.
+  const int steps = std::min(roomW / 4, roomH / 3);
+  return {std::max(4 * steps, kSmallestWindow.w), std::max(3 * steps, kSmallestWindow.h)};
+}
+
+WindowPlacement PlaceWindow(const WindowSettings& remembered, int scale, std::span<const WindowRect> usable) {
+  WindowPlacement placement;
+  placement.display = DisplayFor(remembered.position, usable);
+  // Without a display to measure, one of a common size.
+  const WindowRect display =
+      placement.display < usable.size() ? usable[placement.display] : WindowRect{0, 0, 1280, 1024};
+  if (scale > 0) {
+    placement.size = {kSmallestWindow.w * scale, kSmallestWindow.h * scale};
+    placement.sizeAsked = true;
+  } else {
+    placement.size = remembered.size.value_or(FittedSize(display));
+  }
+  placement.size = FitOnDisplay(placement.size, display);
   if (remembered.position) {
     const WindowRect window{remembered.position->x, remembered.position->y, placement.size.w, placement.size.h};
     if (WhollyOnADisplay(window, usable)) placement.position = remembered.position;
   }
   placement.fullScreen = remembered.fullScreen;
   return placement;
+}
+
+WindowSettings SettingsToKeep(const WindowSettings& remembered, const WindowPlacement& opened,
+                              const WindowSettings& left) {
+  WindowSettings kept = left;
+  const bool resized = left.size && *left.size != opened.size;
+  if (!resized) {
+    if (remembered.size) {
+      kept.size = remembered.size;
+    } else if (opened.sizeAsked) {
+      kept.size.reset();
+    }
+  }
+  return kept;
 }
 
 }  // namespace vmx::platform
