@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -467,6 +468,36 @@ TEST(Window, TheWheelTurnsPagesAndTheTitleSaysWhereFilesWent) {
   EXPECT_TRUE(said.starts_with("velmorax-")) << said;
   EXPECT_TRUE(said.ends_with(".png" + arrow + pictures.string() + "/")) << said;
   EXPECT_TRUE(fs::exists(pictures / said.substr(0, said.find(arrow)))) << said;
+  EXPECT_EQ(magazine->Stop(), 0);
+}
+
+// A full disk (a file-size limit stands in for it) keeps F12 from writing:
+// the title says so and why, and the magazine reads on.
+TEST(Window, AScreenshotThatCannotBeWrittenSaysWhyInTheTitle) {
+  testing::ScratchFolder folder;
+  for (const auto& file : fs::directory_iterator(VELMORAX_READER_ISSUE)) {
+    if (file.path().filename() != "VELMORAX.CFG") fs::copy(file.path(), folder.Path());
+  }
+  const fs::path pictures = folder.Path() / "pictures";
+  fs::create_directories(pictures);
+  const testing::Desktop desktop(folder.Path(), false);
+  if (!desktop.Missing().empty()) GTEST_SKIP() << desktop.Missing();
+  const std::string x = desktop.Shell();
+  // Room for the settings the magazine keeps, not for a screen.
+  const testing::FileSizeLimit limit(4096);
+  const auto magazine = StartInAWindow(
+      desktop, folder.Path(), {"nosound"},
+      {"VELMORAX_AUDIO=none", "XDG_CONFIG_HOME=" + folder.Path().string(), "XDG_PICTURES_DIR=" + pictures.string()});
+  const std::string window = MagazineWindow(desktop, *magazine);
+  ASSERT_FALSE(window.empty()) << "no window appeared";
+  std::system((x + "xdotool windowfocus " + window + " 2>/dev/null").c_str());
+  std::system((x + "xdotool key F12").c_str());
+  std::string said;
+  ASSERT_TRUE(testing::WaitUntil([&] { return (said = TitleOf(x, window)) != "Velmorax"; })) << "F12 said nothing";
+  EXPECT_EQ(said, "Screenshot \u2192 " + pictures.string() + "/: cannot be written: " + std::strerror(EFBIG));
+  EXPECT_TRUE(fs::is_empty(pictures)) << "the folder kept a part of something";
+  EXPECT_TRUE(testing::WaitUntil([&] { return TitleOf(x, window) == "Velmorax"; })) << "the title stayed: " << said;
+  EXPECT_TRUE(magazine->Running());
   EXPECT_EQ(magazine->Stop(), 0);
 }
 

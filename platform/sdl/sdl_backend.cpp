@@ -352,12 +352,12 @@ class SdlBackend : public Backend {
 
   // The screenshot's writer has said what failed on standard error, which a
   // reader at a desktop does not see; the folder is asked again with a file
-  // of this process's own, which goes again at once.
+  // of this process's own, as large as a screenshot may be (so that a full
+  // disk shows too), which goes again at once.
   static std::string WhyNotWritten(const fs::path& folder) {
     try {
       WholeFile probe((folder / ".velmorax-probe").string());
-      const std::uint8_t byte = 0;
-      probe.Write({&byte, 1});
+      probe.Write(std::vector<std::uint8_t>(kAreaWidth * kAreaHeight));
     } catch (const ProgramExit& e) {
       return FileErrorText(e.code);
     }
