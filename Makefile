@@ -1,5 +1,7 @@
 # The two commands a reader needs: `make run` and `make test`.
-# Both install the Debian packages the build needs when they are missing.
+# Each target installs the Debian packages it needs when they are missing, and
+# only those: `make run` the reader's, `make build` the tests' as well, and
+# `make web`, `make windows`, `make package` and `make test` their own tools.
 
 PRESET := $(if $(CI),ci,default)
 # The issue every build carries: the sample's by default, another one with
@@ -9,19 +11,32 @@ MANIFEST ?= issue/manifest.txt
 RULES ?=
 ISSUE := -DVELMORAX_MANIFEST=$(abspath $(MANIFEST)) -DVELMORAX_ISSUE_RULES=$(RULES)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
-PACKAGES := cmake make g++ pkg-config libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libzip-dev \
-            libsdl2-image-dev unzip xvfb x11-apps x11-utils xdotool openbox libgtest-dev libgmock-dev \
-            libbenchmark-dev clang libclang-rt-14-dev clang-format git emscripten python3-fonttools chromium \
-            nodejs brotli
-# The Windows reader (make windows): mingw-w64 to build it, wine to test it.
+# The native build: `make run` builds the reader there, `make build` all of it.
+BUILD_DIR := build
+# The reader, its window's module and the issue (make run).
+READER_PACKAGES := cmake make g++ pkg-config libsdl2-dev libxmp-dev libpng-dev zlib1g-dev libzip-dev
+# The tests and the benchmarks (make build): their libraries, fontTools for
+# the issue's website they check, and what the tests in a real window and of
+# the Windows zip run.
+TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev libsdl2-image-dev python3-fonttools \
+                 unzip xvfb x11-apps x11-utils xdotool openbox
+# The layout check and the fuzz targets (make test, make fuzz).
+CHECK_PACKAGES := git clang-format clang libclang-rt-14-dev
+# The browser edition (make web): emscripten with its node, brotli for the
+# published folder's compressed copies.
+WEB_PACKAGES := emscripten nodejs brotli
+# The browser tests (make test): Chromium, and npm for their pinned tools.
+BROWSER_PACKAGES := chromium
+# The Windows reader (make windows): mingw-w64 to build it, icoutils for its
+# icon (icotool makes it, wrestool reads it back in the tests), wine to test it.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev \
-                    wine wine64
+                    icoutils wine wine64
 # The Debian package (make package) and its checks.
 DEBIAN_PACKAGES := dpkg-dev fakeroot lintian
 WINDOWS_DIR := build-windows
 # The native build the cross builds take the font table, the issue, its
-# directory source and the banner from.
-HOST_BUILD ?= $(CURDIR)/build
+# directory source, the banner and the icon from.
+HOST_BUILD ?= $(abspath $(BUILD_DIR))
 WINDOWS_TESTS_DIR := build-windows-tests
 
 # The fuzz targets (libFuzzer, clang only), on seeds made from the sample
@@ -44,8 +59,8 @@ WEB_DIR := build-web
 # browser and Windows readers, each set under a key of its versions and recipe.
 LIBS_CACHE ?= $(HOME)/.cache/velmorax
 
-.PHONY: build run test deps browser-deps clean fuzz fuzz-build fuzz-smoke format-check web windows windows-deps \
-        windows-suites package package-deps
+.PHONY: reader build run test deps reader-deps build-deps check-deps web-deps browser-deps clean fuzz fuzz-build \
+        fuzz-smoke format-check web windows windows-deps windows-suites package package-deps
 
 # Installs those of the Debian packages $(1) that are missing.
 define install-missing
@@ -57,35 +72,57 @@ if [ -n "$$missing" ]; then \
 fi
 endef
 
-deps:
-	$(call install-missing,$(PACKAGES))
+reader-deps:
+	$(call install-missing,$(READER_PACKAGES))
+build-deps: reader-deps
+	$(call install-missing,$(TEST_PACKAGES))
+check-deps:
+	$(call install-missing,$(CHECK_PACKAGES))
+web-deps:
+	$(call install-missing,$(WEB_PACKAGES))
+windows-deps:
+	$(call install-missing,$(WINDOWS_PACKAGES))
+package-deps:
+	$(call install-missing,$(DEBIAN_PACKAGES))
+# Everything `make test` installs.
+deps: build-deps check-deps web-deps browser-deps windows-deps package-deps
+
+# The browser tests' own tools, pinned by tests/browser/package-lock.json.
+browser-deps: web-deps
+	$(call install-missing,$(BROWSER_PACKAGES))
 	@# Debian's nodejs comes without npm; a node that brings its own needs none.
 	@if ! command -v npm >/dev/null; then \
 	  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO=sudo; fi; \
 	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq npm; \
 	fi
-windows-deps:
-	$(call install-missing,$(WINDOWS_PACKAGES))
-package-deps:
-	$(call install-missing,$(DEBIAN_PACKAGES))
-
-# The browser tests' own tools, pinned by tests/browser/package-lock.json.
-browser-deps: deps
 	@if [ ! -d tests/browser/node_modules/puppeteer-core ] || \
 	    [ tests/browser/package-lock.json -nt tests/browser/node_modules/.package-lock.json ]; then \
 	  npm ci --prefix tests/browser --no-audit --no-fund; \
 	fi
 
-build: deps
-	cmake --preset $(PRESET) $(ISSUE) >/dev/null
-	cmake --build --preset $(PRESET) -j $(JOBS)
+# The reader, its window's module and the issue, in $(BUILD_DIR). A folder
+# that `make build` configured keeps its tests, so that a `make run` after it
+# leaves ctest a whole suite; a new one is configured without them, which
+# needs only the reader's packages.
+reader: reader-deps
+	tests=$$(grep -qsx 'VELMORAX_TESTS:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt || echo -DVELMORAX_TESTS=OFF); \
+	cmake --preset $(PRESET) -B $(BUILD_DIR) $(ISSUE) $$tests >/dev/null
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target velmorax_reader
+
+# All of the native build: the reader, the editor's tools, the tests and the
+# benchmarks. The tests that hold the other builds against it find them in
+# the folders their targets build.
+build: build-deps
+	cmake --preset $(PRESET) -B $(BUILD_DIR) $(ISSUE) -DVELMORAX_TESTS=ON \
+	  -DVELMORAX_WEB_BUILD=$(abspath $(WEB_DIR)) -DVELMORAX_WINDOWS_BUILD=$(abspath $(WINDOWS_DIR)) >/dev/null
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The Windows reader, cross-built with the libraries made from Debian's
 # sources (cached in LIBS_CACHE), and its zip; the native build
 # supplies the font table, the issue and its directory source.
 WINDOWS_CONFIGURE = cmake -S . --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELMORAX_HOST_BUILD=$(HOST_BUILD) $(if $(CI),-DVELMORAX_WERROR=ON)
-windows: build windows-deps
+windows: reader windows-deps
 	@libs=$$(JOBS=$(JOBS) tools/deps/debian_libs.sh windows $(LIBS_CACHE)) && \
 	$(WINDOWS_CONFIGURE) -B $(WINDOWS_DIR) -DVELMORAX_TESTS=OFF -DVELMORAX_WINDOWS_LIBS="$$libs" >/dev/null
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
@@ -94,7 +131,7 @@ windows: build windows-deps
 
 # The unit suites that hold on every system, built for Windows and run
 # under wine.
-windows-suites: build windows-deps
+windows-suites: reader windows-deps
 	@libs=$$(JOBS=$(JOBS) tools/deps/debian_libs.sh windows $(LIBS_CACHE)) && \
 	tests=$$(JOBS=$(JOBS) tools/deps/debian_libs.sh windows-tests $(LIBS_CACHE)) && \
 	$(WINDOWS_CONFIGURE) -B $(WINDOWS_TESTS_DIR) -DVELMORAX_TESTS=ON -DVELMORAX_WINDOWS_LIBS="$$libs" \
@@ -103,13 +140,13 @@ windows-suites: build windows-deps
 	ctest --test-dir $(WINDOWS_TESTS_DIR) -j $(JOBS) --output-on-failure
 
 # The Debian package of the reader, checked by lintian.
-package: build package-deps
-	cd build && cpack -G DEB >/dev/null
-	lintian --fail-on error,warning build/velmorax_*.deb
-	@echo "package: $$(ls build/velmorax_*.deb)"
+package: reader package-deps
+	cd $(BUILD_DIR) && cpack -G DEB >/dev/null
+	lintian --fail-on error,warning $(BUILD_DIR)/velmorax_*.deb
+	@echo "package: $$(ls $(BUILD_DIR)/velmorax_*.deb)"
 
-run: build
-	cd build/issue && ../velmorax
+run: reader
+	cd $(BUILD_DIR)/issue && ../velmorax
 
 # The layout of the sources, the whole suite (the browser build, the Windows
 # reader under wine and the Debian package within it), the unit suites built
@@ -117,9 +154,9 @@ run: build
 # undefined-behaviour sanitizers, which fail on any report, the sound's tests
 # under the thread sanitizer (the mix runs on the device's thread), then a
 # short run of every fuzz target.
-test: build web browser-deps windows package
+test: build web browser-deps windows package check-deps
 	$(MAKE) --no-print-directory format-check
-	ctest --preset $(PRESET) -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory windows-suites
 	cmake --preset sanitize $(ISSUE) >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)
@@ -131,7 +168,7 @@ test: build web browser-deps windows package
 
 # Every C++ source and header as .clang-format lays it out. The issue's
 # attachments are content of the magazine and stay as their authors wrote them.
-format-check:
+format-check: check-deps
 	@files=$$(git ls-files '*.cpp' '*.h' ':!:issue/attachments/'); \
 	if ! clang-format --dry-run --Werror $$files >/dev/null 2>&1; then \
 	  for f in $$files; do \
@@ -148,7 +185,7 @@ format-check:
 # $(WEB_DIR)/publish/ holds only what a host needs, the page and its three
 # files with their .gz and .br copies. The issue and the generated sources
 # come from the native build.
-web: build
+web: reader web-deps
 	@export NODE_PATH=/usr/share/nodejs; \
 	libs=$$(JOBS=$(JOBS) tools/deps/debian_libs.sh web $(LIBS_CACHE)) || exit 1; \
 	PKG_CONFIG_LIBDIR=$$libs/lib/pkgconfig emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release \
@@ -157,7 +194,7 @@ web: build
 	@echo "web: $(WEB_DIR)/publish/ is the page for a host"
 
 # A clang build folder of its own with the fuzz targets and their seeds.
-fuzz-build: deps
+fuzz-build: build-deps check-deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORAX_FUZZ=ON $(ISSUE) \
 	  $(if $(CI),-DVELMORAX_WERROR=ON) >/dev/null
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZ_TARGETS) fuzz_seeds
@@ -178,4 +215,4 @@ fuzz-smoke:
 	fi
 
 clean:
-	rm -rf build build-sanitize build-tsan $(FUZZ_DIR) $(WEB_DIR) $(WINDOWS_DIR) $(WINDOWS_TESTS_DIR)
+	rm -rf $(BUILD_DIR) build-sanitize build-tsan $(FUZZ_DIR) $(WEB_DIR) $(WINDOWS_DIR) $(WINDOWS_TESTS_DIR)
