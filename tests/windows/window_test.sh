@@ -30,10 +30,10 @@ display=":$(cat "$scratch/display")"
 
 settings="$WINDOWS/wine-windowed/drive_c/users/$(id -un)/AppData/Roaming/velmorax/window.cfg"
 rm -f "$settings"
-# The reader as the zip brings it, in its own folder.
+# The reader as the zip brings it, in its own velmorax/ folder.
 mkdir "$scratch/issue"
 unzip -q "$WINDOWS/velmorax-windows.zip" -d "$scratch/issue"
-(cd "$scratch/issue" && VELMORAX_WINE_DISPLAY=$display timeout 120 $WINE_WINDOWED "$scratch/issue/velmorax.exe" NOSOUND \
+(cd "$scratch/issue/velmorax" && VELMORAX_WINE_DISPLAY=$display timeout 120 $WINE_WINDOWED "$scratch/issue/velmorax/velmorax.exe" NOSOUND \
   >"$scratch/out" 2>&1; echo $? >"$scratch/code") &
 reader=$!
 
