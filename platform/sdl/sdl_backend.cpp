@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -276,8 +277,24 @@ class SdlBackend : public Backend {
       });
       copySourceSet_ = true;
     }
-    const std::vector<web::PageEvent> events = web::TakePageInput();
-    for (const web::PageEvent& e : events) {
+    // A tap's click comes a few polls after its move, as a finger's press
+    // would once the pointer got there: a program that follows the pointer
+    // between its reads (the exit box) has seen where it went before the
+    // click lands. What the page sent after the tap waits for its click.
+    if (tapClickIn_ > 0) {
+      --tapClickIn_;
+      return true;
+    }
+    if (tapClickIn_ == 0) {
+      pc.ChangeMouseButton(1, true);
+      pc.ChangeMouseButton(1, false);
+      tapClickIn_ = -1;
+    }
+    for (web::PageEvent& e : web::TakePageInput()) pageEvents_.push_back(std::move(e));
+    const bool arrived = !pageEvents_.empty();
+    while (!pageEvents_.empty() && tapClickIn_ < 0) {
+      const web::PageEvent e = std::move(pageEvents_.front());
+      pageEvents_.pop_front();
       switch (e.kind) {
         case web::PageEvent::Kind::kKey:
           pc.PressKey(e.key);
@@ -287,8 +304,7 @@ class SdlBackend : public Backend {
           break;
         case web::PageEvent::Kind::kTap:
           MoveToPixel(pc, e.x, e.y);
-          pc.ChangeMouseButton(1, true);
-          pc.ChangeMouseButton(1, false);
+          tapClickIn_ = kPollsPerButtonState;
           break;
         case web::PageEvent::Kind::kResized:
           dirty_ = true;
@@ -299,7 +315,7 @@ class SdlBackend : public Backend {
           break;
       }
     }
-    return !events.empty();
+    return arrived;
   }
 
   // A point of the canvas's own pixels, where a tap lands.
@@ -708,6 +724,8 @@ class SdlBackend : public Backend {
   MouseStatus reportedMouse_;
 #ifdef __EMSCRIPTEN__
   bool copySourceSet_ = false;
+  std::deque<web::PageEvent> pageEvents_;
+  int tapClickIn_ = -1;  // polls until a tap's click; -1: no tap on its way
 #else
   WheelNotches wheel_;
   std::optional<std::uint64_t> titleUntilMs_;  // when the title says "Velmorax" again

@@ -281,7 +281,9 @@ try {
     await page.touchscreen.tap(at.cx, at.cy);
     pointer = at;
   };
-  const click = (at) => `move ${at.x} ${at.y}\nclick left\n`;
+  // The headless reader is handed its next line while a release still waits
+  // to be read: a moment more lets it take the click before its shot.
+  const click = (at) => `move ${at.x} ${at.y}\nclick left\nwait 10\n`;
   const steps = [
     { what: 'the first visit opens on the sound set-up', native: '', masks: setupChoices },
     { what: 'a tap on "Default output" takes it', act: tap(touch.soundCard), native: click(touch.soundCard) },
