@@ -135,7 +135,9 @@ TEST(InstalledCopy, ACopyThatDiffersIsReplacedAndWhatTheRunsChangedStays) {
     for (const fs::directory_entry& e : fs::directory_iterator(installed.copy)) {
       ++files;
       const std::string name = e.path().filename().string();
-      if (own.contains(name)) EXPECT_EQ(testing::ReadText(e.path()), own.at(name)) << c.what << ": " << name;
+      if (own.contains(name)) {
+        EXPECT_EQ(testing::ReadText(e.path()), own.at(name)) << c.what << ": " << name;
+      }
     }
     // The two files and the user's three: no scratch file stays.
     EXPECT_EQ(files, 5u) << c.what;
@@ -175,7 +177,9 @@ TEST(InstalledCopy, TheDataFolderFollowsXdgDataHomeElseHome) {
   for (const Case& c : cases) {
     const std::optional<fs::path> folder = DataFolder(Environment(c.variables));
     EXPECT_EQ(folder.has_value(), c.folder.has_value()) << c.variables.size();
-    if (folder && c.folder) EXPECT_EQ(folder->lexically_normal(), c.folder->lexically_normal());
+    if (folder && c.folder) {
+      EXPECT_EQ(folder->lexically_normal(), c.folder->lexically_normal());
+    }
   }
 }
 
