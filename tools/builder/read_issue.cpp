@@ -195,6 +195,8 @@ class WatchedWindow : public platform::Backend {
   void Finish(platform::Platform& pc) override { window_.Finish(pc); }
   void ShowError(platform::Platform& pc, const std::string& text) override { window_.ShowError(pc, text); }
   void WantTyping(platform::Typing kind) override { window_.WantTyping(kind); }
+  // An export shows where it went in the window's title, as in the reader.
+  void Wrote(const std::string& path) override { window_.Wrote(path); }
   void PageShown(const std::string& name, std::uint16_t page) override {
     session_.shown = {name, page};
     window_.PageShown(name, page);
