@@ -376,9 +376,10 @@
     // Beside the screen: two columns, one on each side, as wide as the
     // room the 4:3 screen leaves, but never narrower than a thumb.
     var side = Math.max(68, Math.min(120, (width - (height * 4) / 3) / 2));
-    var rowsPerSide = Math.ceil(count / 2);
-    var perColumn = Math.max(1, Math.floor((height - safe.top - safe.bottom - 12) / kButton) - 1);
-    var across = Math.ceil(rowsPerSide / perColumn);
+    var half = Math.ceil(count / 2);
+    var leftRows = Math.max(1, Math.floor((height - safe.top - safe.bottom - 12) / kButton));
+    var rightRows = Math.max(1, leftRows - 1); // below the corner button
+    var across = Math.max(Math.ceil(half / leftRows), Math.ceil((count - half) / rightRows));
     s.gridTemplateColumns = 'repeat(' + across * 2 + ', 1fr)';
     s.left = safe.left + 'px';
     s.right = safe.right + 'px';
@@ -387,21 +388,21 @@
     s.paddingBottom = '';
     room.left = safe.left + side * across;
     room.right = safe.right + side * across;
-    placeInColumns(across, side, perColumn);
+    placeInColumns(half, side, leftRows, rightRows);
     return room;
   };
 
   // The first half of the controls on the left, the rest on the right.
-  function placeInColumns(across, side, perColumn) {
+  function placeInColumns(half, side, leftRows, rightRows) {
     var buttons = strip.children;
-    var half = Math.ceil(buttons.length / 2);
     strip.style.display = 'block';
     for (var i = 0; i < buttons.length; i++) {
       var b = buttons[i].style;
       var left = i < half;
       var index = left ? i : i - half;
-      var column = Math.floor(index / perColumn);
-      var row = index % perColumn;
+      var rows = left ? leftRows : rightRows;
+      var column = Math.floor(index / rows);
+      var row = index % rows;
       b.position = 'absolute';
       b.width = side - 10 + 'px';
       // The right column starts below the corner button.
