@@ -3,6 +3,7 @@
 // with a profile of its own that nothing else touches.
 import fs from 'node:fs';
 import http from 'node:http';
+import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 
@@ -111,4 +112,25 @@ export async function mainThreadBusy(page, ms) {
   await pause(ms);
   const to = await read();
   return (to.TaskDuration - from.TaskDuration) / (to.Timestamp - from.Timestamp);
+}
+
+// What every browser test starts with: a skip (exit 77, which CTest counts
+// as skipped) when chromium, the published page or puppeteer-core is
+// missing, its list of checks, and a scratch folder of its own.
+export function startTest(published, name) {
+  const skip = (why) => {
+    console.log(`skipped: ${why}`);
+    process.exit(77);
+  };
+  if (!fs.existsSync(chromium)) skip('chromium is not installed (Debian package chromium)');
+  if (!fs.existsSync(path.join(published, 'velmorax.js'))) skip(`${published}/velmorax.js is missing: make web builds it`);
+  const puppeteer = loadPuppeteer();
+  if (!puppeteer) skip('puppeteer-core is missing: npm ci --prefix tests/browser');
+  const failures = [];
+  const check = (ok, what) => {
+    console.log(`${ok ? 'ok' : 'FAILED'}: ${what}`);
+    if (!ok) failures.push(what);
+  };
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), `velmorax-${name}-`));
+  return { skip, puppeteer, failures, check, scratch };
 }

@@ -10,24 +10,10 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { chromium, launchChromium, loadPuppeteer, pause, servePage, throttle } from './chromium.mjs';
+import { launchChromium, pause, servePage, startTest, throttle } from './chromium.mjs';
 
 const publish = path.resolve(process.argv[2] || 'build-web/publish');
-const skip = (why) => {
-  console.log(`skipped: ${why}`);
-  process.exit(77);
-};
-if (!fs.existsSync(chromium)) skip('chromium is not installed (Debian package chromium)');
-if (!fs.existsSync(path.join(publish, 'velmorax.js'))) skip(`${publish}/velmorax.js is missing: make web builds it`);
-const puppeteer = loadPuppeteer();
-if (!puppeteer) skip('puppeteer-core is missing: npm ci --prefix tests/browser');
-
-const failures = [];
-const check = (ok, what) => {
-  console.log(`${ok ? 'ok' : 'FAILED'}: ${what}`);
-  if (!ok) failures.push(what);
-};
-const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velmorax-load-'));
+const { puppeteer, failures, check, scratch } = startTest(publish, 'load');
 const files = ['velmorax.data', 'velmorax.js', 'velmorax.wasm'];
 const total = files.reduce((sum, file) => sum + fs.statSync(path.join(publish, file)).size, 0);
 const megabytes = (n) => (n / 1e6).toFixed(1).replace('.', ',');

@@ -15,24 +15,10 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { chromium, launchChromium, loadPuppeteer, pause, servePage } from './chromium.mjs';
+import { launchChromium, pause, servePage, startTest } from './chromium.mjs';
 
 const [web, golden, nativeReader, issue] = process.argv.slice(2).map((p) => path.resolve(p));
-const skip = (why) => {
-  console.log(`skipped: ${why}`);
-  process.exit(77);
-};
-if (!fs.existsSync(chromium)) skip('chromium is not installed (Debian package chromium)');
-if (!fs.existsSync(path.join(web, 'velmorax.js'))) skip(`${web}/velmorax.js is missing: make web builds it`);
-const puppeteer = loadPuppeteer();
-if (!puppeteer) skip('puppeteer-core is missing: npm ci --prefix tests/browser');
-
-const failures = [];
-const check = (ok, what) => {
-  console.log(`${ok ? 'ok' : 'FAILED'}: ${what}`);
-  if (!ok) failures.push(what);
-};
-const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velmorax-page-'));
+const { puppeteer, failures, check, scratch } = startTest(web, 'page');
 const server = await servePage(web);
 const address = server.address;
 

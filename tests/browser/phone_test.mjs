@@ -24,25 +24,11 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { chromium, launchChromium, loadPuppeteer, pause, servePage } from './chromium.mjs';
+import { launchChromium, pause, servePage, startTest } from './chromium.mjs';
 
 const [publish, golden, nativeReader, issue] = process.argv.slice(2).map((p) => path.resolve(p));
-const skip = (why) => {
-  console.log(`skipped: ${why}`);
-  process.exit(77);
-};
-if (!fs.existsSync(chromium)) skip('chromium is not installed (Debian package chromium)');
-if (!fs.existsSync(path.join(publish, 'velmorax.js'))) skip(`${publish}/velmorax.js is missing: make web builds it`);
+const { skip, puppeteer, failures, check, scratch } = startTest(publish, 'phone');
 if (!nativeReader || !fs.existsSync(nativeReader)) skip('the native reader is missing: make builds it');
-const puppeteer = loadPuppeteer();
-if (!puppeteer) skip('puppeteer-core is missing: npm ci --prefix tests/browser');
-
-const failures = [];
-const check = (ok, what) => {
-  console.log(`${ok ? 'ok' : 'FAILED'}: ${what}`);
-  if (!ok) failures.push(what);
-};
-const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velmorax-phone-'));
 const shots = fs.mkdtempSync(path.join(os.tmpdir(), 'velmorax-phone-shots-'));
 const server = await servePage(publish);
 const browser = await launchChromium(puppeteer, path.join(scratch, 'profile'));
