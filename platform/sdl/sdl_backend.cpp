@@ -311,7 +311,7 @@ class SdlBackend : public Backend {
           pushAll_ = true;
           break;
         case web::PageEvent::Kind::kOpen:
-          pc.RequestPage({e.text, static_cast<std::uint16_t>(std::clamp(e.x, 0, 0xFFFF))}, e.y != 0);
+          pc.RequestPage(e.request, e.now);
           break;
       }
     }

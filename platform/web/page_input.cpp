@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace vmx::platform::web {
@@ -32,24 +33,25 @@ using vmx::platform::web::PageEvent;
 extern "C" EMSCRIPTEN_KEEPALIVE int velmorax_key(const char* name) {
   const auto key = vmx::platform::KeyByName(name);
   if (!key) return 0;
-  vmx::platform::web::Arrived().push_back({PageEvent::Kind::kKey, *key, {}, 0, 0});
+  vmx::platform::web::Arrived().push_back({.kind = PageEvent::Kind::kKey, .key = *key});
   return 1;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void velmorax_text(const char* utf8) {
-  vmx::platform::web::Arrived().push_back({PageEvent::Kind::kText, 0, utf8, 0, 0});
+  vmx::platform::web::Arrived().push_back({.kind = PageEvent::Kind::kText, .text = utf8});
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void velmorax_tap(int x, int y) {
-  vmx::platform::web::Arrived().push_back({PageEvent::Kind::kTap, 0, {}, x, y});
+  vmx::platform::web::Arrived().push_back({.kind = PageEvent::Kind::kTap, .x = x, .y = y});
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void velmorax_open(const char* name, int page, int now) {
-  vmx::platform::web::Arrived().push_back({PageEvent::Kind::kOpen, 0, name, page, now});
+  const auto number = static_cast<std::uint16_t>(std::clamp(page, 0, 0xFFFF));
+  vmx::platform::web::Arrived().push_back({.kind = PageEvent::Kind::kOpen, .request = {name, number}, .now = now != 0});
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void velmorax_resized() {
-  vmx::platform::web::Arrived().push_back({PageEvent::Kind::kResized, 0, {}, 0, 0});
+  vmx::platform::web::Arrived().push_back({.kind = PageEvent::Kind::kResized});
 }
 
 // The text for the clipboard, valid until the next call; empty when the

@@ -11,18 +11,21 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/platform.h"
 
 namespace vmx::platform::web {
 
 struct PageEvent {
   // kResized: the page gave the canvas a new size (a resize, a new pixel
-  // ratio). kOpen: a page asked for, `text` its name and `x` its number, at
-  // once when `y` is 1 (Forward), else at the start (an address).
+  // ratio). kOpen: a page asked for, at once (Forward) or at the start (an
+  // address).
   enum class Kind { kKey, kText, kTap, kResized, kOpen };
   Kind kind = Kind::kKey;
   BiosKey key = 0;
   std::string text;  // UTF-8
   int x = 0, y = 0;  // a tap, in the canvas's pixels
+  PageRequest request;
+  bool now = false;
 };
 
 std::vector<PageEvent> TakePageInput();

@@ -41,7 +41,7 @@
   function touched() {
     if (touchSeen) return;
     touchSeen = true;
-    layOut();
+    page.fit();
   }
   function stripShown() {
     return touchSeen && remembered !== 'hidden';
@@ -108,7 +108,7 @@
     var place = opensInput.find(function (p) {
       return sx >= p.left && sx < p.right && sy >= p.top && sy < p.bottom;
     });
-    if (place && page.showsPage && page.showsPage()) openField(place.kind, true);
+    if (place && page.showsPage()) openField(place.kind, true);
     else if (!field.open) canvas.focus();
     tapAt(x, y);
   }
@@ -299,7 +299,7 @@
     try {
       window.localStorage.setItem('velmorax-controls', remembered);
     } catch (e) {}
-    layOut();
+    page.fit();
   });
   corner.id = 'corner';
 
@@ -419,12 +419,5 @@
       b.position = b.width = b.top = b.left = b.right = '';
     }
   }
-  function layOut() {
-    page.fit();
-  }
-
-  page.showsPage = page.showsPage || function () {
-    return true;
-  };
-  layOut();
+  page.fit();
 })();
